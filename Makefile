@@ -1,0 +1,40 @@
+# The two set-up commands of the README: `make run` and `make test`.
+BUILD      ?= build
+BUILD_ASAN ?= build-asan
+JOBS       ?= $(shell nproc)
+EXAMPLE    ?= examples/counter4.pla
+FUZZ_SECONDS ?= 60
+
+.PHONY: all bootstrap build run test test-asan fuzz bench clean
+
+all: build
+
+bootstrap:
+	@tools/bootstrap.sh
+
+$(BUILD)/build.ninja: | bootstrap
+	cmake -S . -B $(BUILD) -G Ninja
+
+build: bootstrap $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Builds the tool set and runs the fitter on a bundled example design in a scratch directory.
+run: build
+	@rm -rf $(BUILD)/run && mkdir -p $(BUILD)/run
+	@cp $(EXAMPLE) $(BUILD)/run/
+	cd $(BUILD)/run && ../bin/VOSKFITR $(notdir $(EXAMPLE)) -log fitr.log; \
+	  status=$$?; cat fitr.log; echo "VOSKFITR exit code $$status"
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+$(BUILD_ASAN)/build.ninja: | bootstrap
+	cmake -S . -B $(BUILD_ASAN) -G Ninja -DVOSK_SANITIZE=ON -DVOSK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+
+test-asan: bootstrap $(BUILD_ASAN)/build.ninja
+	cmake --build $(BUILD_ASAN) -j $(JOBS)
+	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD) $(BUILD_ASAN) build-fuzz

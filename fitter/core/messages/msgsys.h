@@ -1,0 +1,133 @@
+// The fitter's numbered-message system: looks a message number up in the
+// binary message file, writes a header and the text with its arguments into
+// the log wrapped at 76 columns, counts warnings and errors, and ends the
+// program through a hook once a FATAL message has been written.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace vosk {
+
+enum Severity : uint8_t {
+    SEV_MESSAGE = 0,
+    SEV_INFO = 1,
+    SEV_WARNING = 2,
+    SEV_ERROR = 3,
+    SEV_FATAL = 4,
+    SEV_PLAIN = 5, // no header, not counted
+    SEV_NONE = 6,  // "no override set"
+};
+
+// Binary message file layout constants.
+inline constexpr uint32_t kMessageFileMagic = 0xED0F9B64u;
+
+class MsgSys {
+public:
+    using Hook = int16_t (*)(int16_t status, int16_t code);
+    using Manipulator = MsgSys &(*)(MsgSys &);
+
+    explicit MsgSys(std::FILE *log = nullptr);
+    ~MsgSys();
+    MsgSys(const MsgSys &) = delete;
+    MsgSys &operator=(const MsgSys &) = delete;
+
+    // Message building; every call returns the object so calls chain:
+    //   msgSys().msg(5048).putUnsigned(v).apply(endMsg);
+    MsgSys &msg(uint16_t number);
+    MsgSys &putText(const char *text);
+    MsgSys &putString(const std::string &text) { return putText(text.c_str()); }
+    MsgSys &putUnsigned(uint16_t value);
+    MsgSys &putInt(int16_t value);
+    MsgSys &putLong(int32_t value);
+    MsgSys &putChar(char c);
+    MsgSys &apply(Manipulator m) { return m(*this); }
+    MsgSys &endMessage();
+    MsgSys &overrideSeverity(uint16_t severity);
+
+    // Raw text into the log: no header, no wrapping, no newline added.
+    MsgSys &logText(const char *text);
+    MsgSys &logText(const std::string &text) { return logText(text.c_str()); }
+
+    uint16_t errorCount() const { return errorCount_; }
+    uint16_t warningCount() const { return warningCount_; }
+    std::FILE *logFile() const { return log_; }
+    uint16_t highestSeverity() const { return highestSeverity_; }
+
+    int openMessageFile(const std::string &path, char programLetter);
+    int openLogFile(const char *name); // null: standard output
+    void fatalExit(int16_t status, int16_t code);
+    void setHook(Hook hook) { hook_ = hook; }
+
+    // Built-in messages of the message system itself (letter 'S').
+    MsgSys &builtin(uint16_t number);
+
+    // Where the temporary log goes; the working directory unless a test says otherwise.
+    void setTemporaryLogDirectory(const std::string &dir) { tempDir_ = dir; }
+
+private:
+    struct IndexEntry {
+        uint16_t number;
+        uint32_t offset;
+    };
+
+    void beginMessage(uint16_t number, int mode);
+    void pumpText();
+    int nextTextChar();
+    void insertWord(const char *word, size_t len);
+    void writeWrapped(const char *word, size_t len);
+    void newLine();
+    bool openTemporaryLog();
+    void flushAll();
+
+    Hook hook_ = nullptr;
+    uint16_t highestSeverity_ = 0;
+    std::FILE *msgFile_ = nullptr;
+    std::FILE *log_ = nullptr;
+    std::string tempLogPath_; // empty: no temporary log
+    std::string tempDir_;
+    std::string msgFilePath_;
+    std::vector<IndexEntry> index_;
+    uint16_t lineWidth_ = 76;
+    uint16_t headerLength_ = 0;
+    uint16_t column_ = 0;
+    uint16_t currentNumber_ = 0;
+    uint16_t warningCount_ = 0;
+    uint16_t errorCount_ = 0;
+    bool attached_ = false;
+    bool idle_ = true;
+    bool textFinished_ = true;
+    bool builtinSource_ = false;
+    bool readErrorReporting_ = false;
+    bool fatalInProgress_ = false;
+    uint16_t override_ = SEV_NONE;
+    char programLetter_ = 'S';
+    char messageLetter_ = 'S';
+    const char *builtinCursor_ = nullptr;
+    std::string word_;
+};
+
+MsgSys &endMsg(MsgSys &m);
+
+// The process-wide message system. Tests may install their own with ScopedMsgSys.
+MsgSys &msgSys();
+
+class ScopedMsgSys {
+public:
+    explicit ScopedMsgSys(MsgSys &m);
+    ~ScopedMsgSys();
+
+private:
+    MsgSys *previous_;
+};
+
+// Internal-consistency trap: issues message 4501 with an empty text and returns 0.
+int internalError();
+
+// Issues message 5048 with the value (unsigned 16-bit); used by the option
+// parser and by index checks program-wide.
+MsgSys &reportBadValue(uint16_t value);
+
+} // namespace vosk
