@@ -1,0 +1,192 @@
+// The fitter's main program: finds its data, attaches the log, reads and
+// checks the design and runs the phases in their fixed order. Every stop of
+// the run (usage, counted errors, fatal messages, exhausted memory) ends here
+// with its own exit code, so a script can tell success from failure.
+#include "fitter/main/driver.h"
+
+#include "fitter/core/messages/msgsys.h"
+#include "fitter/main/banner.h"
+#include "platform/disk_space.h"
+#include "platform/dos_path.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+namespace vosk {
+
+namespace {
+
+constexpr const char *kMessageFileName = "VOSKFITR.MSG";
+constexpr uint64_t kMinimumFreeBytes = 500000;
+
+bool equalsNoCase(const std::string &a, const char *b) { return strcasecmp(a.c_str(), b) == 0; }
+
+bool canOpen(const std::string &path) {
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+// The message file beside the program wins; else the installation root named
+// by VOSKAN, with its DAT and EXE folders.
+void findDirectories(FitterRun &run, std::FILE *early) {
+    run.dataDirectory = programDirectory();
+    run.programDirectory = run.dataDirectory;
+    if (!canOpen(findCaseInsensitive(run.dataDirectory + kMessageFileName))) {
+        run.dataDirectory.clear();
+        const char *root = installRootFromEnvironment();
+        if (!root) installRootFatal(early);
+        auto hostRoot = dosToHostPath(root);
+        if (!hostRoot) installRootFatal(early);
+        std::string base = *hostRoot;
+        if (base.empty() || (base.back() != '/' && base.back() != '\\')) base += '/';
+        run.programDirectory = findCaseInsensitive(base + "EXE") + "/";
+        run.dataDirectory = findCaseInsensitive(base + "DAT") + "/";
+        if (!canOpen(findCaseInsensitive(run.dataDirectory + kMessageFileName))) installRootFatal(early);
+    }
+}
+
+void checkFreeDiskSpace() {
+    auto freeBytes = freeDiskBytes(".");
+    if (!freeBytes) {
+        msgSys().msg(4557).apply(endMsg);
+    } else if (*freeBytes < kMinimumFreeBytes) {
+        msgSys().msg(4556).putLong(static_cast<int32_t>(kMinimumFreeBytes)).apply(endMsg);
+    }
+}
+
+// The name the summary messages quote: the design's file name, else the input
+// file name, else two blanks.
+std::string summaryName(const FitterRun &run) {
+    if (!run.designFileName.empty()) return run.designFileName;
+    if (!run.inputFileName.empty()) return run.inputFileName;
+    return "  ";
+}
+
+} // namespace
+
+FitterRun &fitterRun() {
+    static FitterRun run;
+    return run;
+}
+
+std::string findLogName(const std::vector<std::string> &words) {
+    for (size_t i = 2; i < words.size(); ++i) {
+        if (strncasecmp(words[i].c_str(), "-log", 4) != 0) continue;
+        if (i + 1 >= words.size()) return "fitr.log";
+        const std::string &next = words[i + 1];
+        if (next.empty() || next[0] == '+' || next[0] == '-' || next.find('=') != std::string::npos)
+            return "fitr.log";
+        return next;
+    }
+    return "";
+}
+
+const char *installRootFromEnvironment() { return std::getenv("VOSKAN"); }
+
+void installRootFatal(std::FILE *stream) {
+    std::FILE *out = stream ? stream : stdout;
+    std::fprintf(out, "|> FATAL ERROR: VOSKAN not found in environment label.%s%s",
+                 "\n                Declare it in a SET statement. ", "VOSKFITR aborted.\n\n");
+    if (out != stdout) std::fclose(out);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+void allocationHook() {}
+
+void printEndCounters() {
+    MsgSys &m = msgSys();
+    std::string name = summaryName(fitterRun());
+    m.msg(m.errorCount() ? 6025 : 6029).putText(programName()).putString(name).apply(endMsg);
+    m.msg(6024).putText(programName()).putUnsigned(m.errorCount()).putUnsigned(m.warningCount()).apply(endMsg);
+}
+
+int stopOnErrors() {
+    MsgSys &m = msgSys();
+    if (m.errorCount() == 0) return 0;
+    m.msg(6025).putText(programName()).putString(summaryName(fitterRun())).apply(endMsg);
+    m.msg(6024).putText(programName()).putUnsigned(m.errorCount()).putUnsigned(m.warningCount()).apply(endMsg);
+    std::fflush(nullptr);
+    std::exit(255);
+}
+
+int16_t fatalStop(int16_t /*status*/, int16_t code) {
+    FitterRun &run = fitterRun();
+    std::fflush(nullptr);
+    ++run.fatalStopCount;
+    // The fitting report is due here once a run has got past its checks; no
+    // phase that writes it exists yet, so runStatus stays 0 until one does.
+    std::fflush(nullptr);
+    MsgSys &m = msgSys();
+    std::string name = summaryName(run);
+    m.msg(6025).putText(programName()).putString(name).apply(endMsg);
+    m.msg(6024)
+        .putText(programName())
+        .putUnsigned(static_cast<uint16_t>(m.errorCount() + run.fatalStopCount))
+        .putUnsigned(m.warningCount())
+        .apply(endMsg);
+    std::fflush(nullptr);
+    std::exit(code);
+}
+
+void outOfMemoryStop() {
+    FitterRun &run = fitterRun();
+    if (run.statusWord) *run.statusWord |= 2;
+    msgSys().msg(5028).apply(endMsg);
+    std::fflush(nullptr);
+    std::exit(1);
+}
+
+void segArrayOutOfMemory() {
+    std::fputs("SegArray0: Out of memory\nProgram abnormally terminating\n", stderr);
+    std::exit(1);
+}
+
+void segArrayUnrecoverable() {
+    std::fputs("SegArray0: Unrecoverable error\nProgram abnormally terminating\n", stderr);
+    std::exit(1);
+}
+
+int fitterMain(int argc, char **argv) {
+    FitterRun &run = fitterRun();
+    std::vector<std::string> words(argv, argv + argc);
+
+    // Log name and directories; the early log stream only carries the
+    // installation-not-found text.
+    std::string logName = findLogName(words);
+    std::FILE *early = logName.empty() ? nullptr : std::fopen(logName.c_str(), "w");
+    findDirectories(run, early);
+    if (early) std::fclose(early);
+
+    // Message system and the final log.
+    MsgSys &m = msgSys();
+    m.setHook(fatalStop);
+    m.openMessageFile(findCaseInsensitive(run.dataDirectory + kMessageFileName), 'z');
+    m.openLogFile(logName.empty() ? nullptr : logName.c_str());
+    m.logText(writeBanner());
+
+    checkFreeDiskSpace();
+    std::set_new_handler([] { outOfMemoryStop(); });
+
+    run.parserTrace = 0;
+    if (words.size() > 1 && equalsNoCase(words[1], "-t")) {
+        run.parserTrace = 1;
+        words.erase(words.begin() + 1);
+    }
+    if (words.size() > 1) run.inputFileName = words[1];
+    if (words.size() < 2 || equalsNoCase(words[1], "-h") || equalsNoCase(words[1], "+h")) {
+        printUsage();
+        return 0;
+    }
+
+    // The design reader is the next phase; the run ends with its summary here.
+    printEndCounters();
+    std::fflush(nullptr);
+    return 0;
+}
+
+} // namespace vosk

@@ -1,0 +1,47 @@
+// The fitter's driver: owns the run from the command line to the summary and
+// the exit code, and is the only code that calls into every phase.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace vosk {
+
+// Process-wide state of one fitter run. The fatal hook and the out-of-memory
+// stop read it, so it lives for the whole process.
+struct FitterRun {
+    uint16_t runStatus = 0;      // 0 checking, 1 ready to partition, 2 partitioned, 4 routed, 5 fuse map written
+    uint16_t reportWritten = 0;  // the fitting report (or 8014 in its place) has been issued
+    uint16_t fatalStopCount = 0; // fatal stops taken by fatalStop
+    std::string dataDirectory;   // with a trailing separator
+    std::string programDirectory;
+    uint16_t parserTrace = 0;     // first argument was "-t"
+    uint16_t globalNodeNumber = 0; // the device's first node number less one
+    std::string inputFileName;    // first argument after the program word
+    std::string designFileName;   // the design's file name, once read
+    uint16_t *statusWord = nullptr; // the parsed design's status word, once it exists
+};
+
+FitterRun &fitterRun();
+
+int fitterMain(int argc, char **argv);
+
+int16_t fatalStop(int16_t status, int16_t code);
+[[noreturn]] void outOfMemoryStop();
+[[noreturn]] void segArrayOutOfMemory();
+[[noreturn]] void segArrayUnrecoverable();
+int stopOnErrors();
+void printEndCounters();
+void printUsage();
+const char *installRootFromEnvironment();
+[[noreturn]] void installRootFatal(std::FILE *stream);
+void allocationHook();
+
+// Finds the log name among the words from the third on: the word after the
+// first "-log", or "fitr.log" when that word is missing, an option or holds
+// '='. Empty when there is no "-log" (the log is standard output).
+std::string findLogName(const std::vector<std::string> &words);
+
+} // namespace vosk

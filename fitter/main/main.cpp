@@ -1,0 +1,3 @@
+#include "fitter/main/driver.h"
+
+int main(int argc, char **argv) { return vosk::fitterMain(argc, argv); }

@@ -1,0 +1,144 @@
+#include "tests/e2e/case_table.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace vosk::e2e {
+
+std::string decodeEscapes(const std::string &s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        char c = s[++i];
+        switch (c) {
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        case 's': out += ' '; break;
+        case '\\': out += '\\'; break;
+        default: out += '\\'; out += c; break;
+        }
+    }
+    return out;
+}
+
+// Splits a command line into words; double quotes group, \" escapes.
+static std::vector<std::string> splitWords(const std::string &line) {
+    std::vector<std::string> words;
+    std::string cur;
+    bool quoted = false, any = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (c == '\\' && i + 1 < line.size() && line[i + 1] == '"') {
+            cur += '"';
+            ++i;
+        } else if (c == ' ' && !quoted) {
+            if (any || !cur.empty()) words.push_back(cur);
+            cur.clear();
+            any = false;
+        } else {
+            cur += c;
+        }
+    }
+    if (any || !cur.empty()) words.push_back(cur);
+    return words;
+}
+
+std::vector<Case> loadCaseFile(const std::string &path, std::string &error) {
+    std::vector<Case> cases;
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot open " + path;
+        return cases;
+    }
+    std::string line;
+    int lineNo = 0;
+    auto fail = [&](const std::string &why) {
+        error = path + ":" + std::to_string(lineNo) + ": " + why;
+        cases.clear();
+    };
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        size_t start = line.find_first_not_of(' ');
+        if (start == std::string::npos || line[start] == '#') continue;
+        std::string body = line.substr(start);
+        size_t sp = body.find(' ');
+        std::string word = body.substr(0, sp);
+        std::string rest = sp == std::string::npos ? "" : body.substr(sp + 1);
+        if (word == "case") {
+            Case c;
+            c.name = rest;
+            c.source = path + ":" + std::to_string(lineNo);
+            cases.push_back(std::move(c));
+            continue;
+        }
+        if (cases.empty()) {
+            fail("directive before the first case");
+            return cases;
+        }
+        Case &c = cases.back();
+        if (word == "layout") {
+            c.layout = rest;
+        } else if (word == "copy" || word == "copy-crlf") {
+            // copy FIXTURE [NAME]
+            auto w = splitWords(rest);
+            FileSetup f;
+            f.fixture = w.at(0);
+            f.name = w.size() > 1 ? w[1] : w[0].substr(w[0].find_last_of('/') + 1);
+            f.crlf = word == "copy-crlf";
+            c.files.push_back(f);
+        } else if (word == "text" || word == "text-crlf") {
+            // text NAME, then the file's lines up to a line holding only "."
+            FileSetup f;
+            f.name = rest;
+            f.crlf = word == "text-crlf";
+            std::string t;
+            bool closed = false;
+            while (std::getline(in, t)) {
+                ++lineNo;
+                if (!t.empty() && t.back() == '\r') t.pop_back();
+                if (t == ".") {
+                    closed = true;
+                    break;
+                }
+                f.text += t + "\n";
+            }
+            if (!closed) {
+                fail("text block without closing '.'");
+                return cases;
+            }
+            c.files.push_back(f);
+        } else if (word == "env") {
+            size_t eq = rest.find('=');
+            c.env.emplace_back(rest.substr(0, eq), eq == std::string::npos ? "" : decodeEscapes(rest.substr(eq + 1)));
+        } else if (word == "unsetenv") {
+            c.env.emplace_back(rest, std::string("\x01"));
+        } else if (word == "run") {
+            c.argv = splitWords(rest);
+        } else if (word == "stdin") {
+            c.stdinText = decodeEscapes(rest);
+        } else if (word == "exit" || word == "stdout-has" || word == "stdout-lacks" || word == "stderr-has" ||
+                   word == "stdout-is" || word == "stdout-starts") {
+            c.checks.push_back({word, "", decodeEscapes(rest)});
+        } else if (word == "file-has" || word == "file-lacks" || word == "file-exists" || word == "file-absent" ||
+                   word == "file-starts" || word == "file-ends") {
+            size_t sp2 = rest.find(' ');
+            std::string target = rest.substr(0, sp2);
+            std::string text = sp2 == std::string::npos ? "" : decodeEscapes(rest.substr(sp2 + 1));
+            c.checks.push_back({word, target, text});
+        } else {
+            fail("unknown directive '" + word + "'");
+            return cases;
+        }
+    }
+    return cases;
+}
+
+} // namespace vosk::e2e

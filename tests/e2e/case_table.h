@@ -1,0 +1,37 @@
+// The end-to-end case table: a small line-oriented format, one directive a
+// line, cases separated by "case NAME" lines. See cases/README.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vosk::e2e {
+
+struct Check {
+    std::string kind;   // stdout-has, file-has, exit, ...
+    std::string target; // file name for file-* checks
+    std::string text;   // expected text, escapes already decoded
+};
+
+struct FileSetup {
+    std::string name;    // name in the scratch directory
+    std::string fixture; // path below tests/fixtures, empty for inline text
+    std::string text;    // inline content
+    bool crlf = false;   // convert LF to CR LF when writing
+};
+
+struct Case {
+    std::string name;
+    std::string source; // "file:line" of the case header
+    std::string layout = "run-dir"; // run-dir | bare | voskan
+    std::vector<FileSetup> files;
+    std::vector<std::pair<std::string, std::string>> env; // value "\x01" = unset
+    std::vector<std::string> argv; // argv[0] is the program name in the runnable tree
+    std::string stdinText;
+    std::vector<Check> checks;
+};
+
+std::vector<Case> loadCaseFile(const std::string &path, std::string &error);
+std::string decodeEscapes(const std::string &s);
+
+} // namespace vosk::e2e
