@@ -52,7 +52,7 @@ const std::array<PlusSwitch, 13> kPlusSwitches{{
 
 // A word that may follow "-log" or "+P" as a file name.
 bool isFileNameWord(const std::string &word) {
-    return !word.empty() && word[0] != '+' && word[0] != '-' && word.find('=') == std::string::npos;
+    return (word.empty() || (word[0] != '+' && word[0] != '-')) && word.find('=') == std::string::npos;
 }
 
 class CommandLineReader {
