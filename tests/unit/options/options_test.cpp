@@ -51,6 +51,7 @@ protected:
         std::string text;
         for (int c; (c = std::fgetc(log_)) != EOF;)
             text += static_cast<char>(c);
+        std::fseek(log_, 0, SEEK_END); // the message system writes on from here
         std::vector<std::string> out;
         std::istringstream lines(text);
         for (std::string line; std::getline(lines, line);) {
