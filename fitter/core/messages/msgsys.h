@@ -4,6 +4,7 @@
 // program through a hook once a FATAL message has been written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -23,6 +24,7 @@ enum Severity : uint8_t {
 
 // Binary message file layout constants.
 inline constexpr uint32_t kMessageFileMagic = 0xED0F9B64u;
+inline constexpr size_t kMaxWordLength = 150; // longest word written in one piece
 
 class MsgSys {
 public:
@@ -68,31 +70,43 @@ public:
     void setTemporaryLogDirectory(const std::string &dir) { tempDir_ = dir; }
 
 private:
+    // One entry of the message file's index.
     struct IndexEntry {
         uint16_t number;
-        uint32_t offset;
+        uint32_t offset; // absolute file offset of the record
     };
 
+    // beginMessage modes.
+    static constexpr int kFileMode = -1;
+    static constexpr int kBuiltinMode = 0;
+
     void beginMessage(uint16_t number, int mode);
+    bool findRecord(uint16_t number, uint32_t *offset);
+    bool readFileRecord(uint32_t offset, uint8_t *severity);
+    void writeHeader(uint16_t number, uint8_t severity, char letter);
+    void closeMessage();
     void pumpText();
-    int nextTextChar();
-    void insertWord(const char *word, size_t len);
+    void insertString(const char *text);
+    void insertNumber(const char *digits);
+    void writeWord(std::string &word, bool fromText);
     void writeWrapped(const char *word, size_t len);
     void newLine();
+    void put(const char *text, size_t len);
     bool openTemporaryLog();
-    void flushAll();
+    int failOpen(uint16_t builtinNumber, const std::string &path, std::FILE *f);
+    static void flushAll();
 
     Hook hook_ = nullptr;
     uint16_t highestSeverity_ = 0;
     std::FILE *msgFile_ = nullptr;
     std::FILE *log_ = nullptr;
     std::string tempLogPath_; // empty: no temporary log
-    std::string tempDir_;
+    std::string tempDir_;     // empty: the working directory
     std::string msgFilePath_;
     std::vector<IndexEntry> index_;
     uint16_t lineWidth_ = 76;
     uint16_t headerLength_ = 0;
-    uint16_t column_ = 0;
+    uint16_t column_ = 0; // characters on the current line after the header or indent
     uint16_t currentNumber_ = 0;
     uint16_t warningCount_ = 0;
     uint16_t errorCount_ = 0;
@@ -100,13 +114,13 @@ private:
     bool idle_ = true;
     bool textFinished_ = true;
     bool builtinSource_ = false;
-    bool readErrorReporting_ = false;
+    bool readErrorReporting_ = false; // keeps the current number while built-in 9 is issued
     bool fatalInProgress_ = false;
     uint16_t override_ = SEV_NONE;
     char programLetter_ = 'S';
-    char messageLetter_ = 'S';
-    const char *builtinCursor_ = nullptr;
-    std::string word_;
+    std::string text_;    // the current message's text, without its NUL
+    size_t textPos_ = 0;  // next character of text_ to pump
+    std::string word_;    // word being collected, at most kMaxWordLength characters
 };
 
 MsgSys &endMsg(MsgSys &m);
