@@ -256,8 +256,9 @@ TEST_F(HeapTest, AlignedObjectsAndTypedHelpers) {
         void *link = nullptr;
     };
     std::vector<Record *> records;
+    std::vector<void *> fillers;
     for (int i = 0; i < 9; ++i) {
-        heap::malloc(1 + i % 3 * 2); // leaves blocks at varying offsets; freed below
+        fillers.push_back(heap::malloc(1 + i % 3 * 2)); // records land at varying offsets
         records.push_back(heap::create<Record>());
         EXPECT_EQ(reinterpret_cast<uintptr_t>(records.back()) % alignof(Record), 0u);
         EXPECT_EQ(records.back()->value, 1.5);
@@ -269,15 +270,8 @@ TEST_F(HeapTest, AlignedObjectsAndTypedHelpers) {
     heap::freeAligned(zero);
     for (Record *r : records)
         heap::destroy(r);
-    // The unaligned fillers are the blocks still in use.
-    uint8_t *seg = segmentBase(heap::heapInfo().firstSegment);
-    for (uint16_t off = 8; off < 16384;) {
-        uint16_t size = word(seg, off);
-        uint16_t next = off + (size & ~1);
-        if (size & 1)
-            heap::free(seg + off + 4);
-        off = next;
-    }
+    for (void *f : fillers)
+        heap::free(f);
 }
 
 TEST(HeapArgFilter, RemovesTheFirstSwitchOnly) {
