@@ -1,0 +1,239 @@
+// The scanner's matching loop. Each call restores the line count for the text
+// matched last, lets every rule of the active start condition report the
+// longest prefix it accepts, and takes the longest one (the first rule on a
+// tie). Skipped text loops; a token returns. The token buffer holds the
+// characters from the token start on, so look-ahead costs nothing to undo;
+// its fixed capacity bounds how far one match may read.
+
+#include "fitter/core/scanner/scanner.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vosk {
+
+using scan::Condition;
+using scan::Effect;
+
+Scanner::Scanner(SymTabMgr &symbols, MessageSink report) : symbols_(symbols), report_(std::move(report)) {}
+
+void Scanner::reset() {
+    textPos_ = 0;
+    line_.clear();
+    linePos_ = 0;
+    linesRead_ = 0;
+    inputEnded_ = false;
+    buffer_.clear();
+    rowText_.clear();
+    pendingNewlines_ = 0;
+    uncountedNewlines_ = 0;
+    lineNumber_ = 1;
+    condition_ = Condition::Normal;
+    savedKeyword_ = 0;
+    value_ = nullptr;
+}
+
+void Scanner::start(std::FILE *file) {
+    reset();
+    file_ = file;
+    text_.clear();
+    inputEnded_ = file == nullptr;
+    pushBackChar('\n');
+}
+
+void Scanner::startText(std::string text) {
+    reset();
+    file_ = nullptr;
+    text_ = std::move(text);
+    pushBackChar('\n');
+}
+
+void Scanner::pushBackChar(int c) {
+    if (buffer_.size() >= kTokenBufferSize) bufferOverflow("Push-back buffer overflow");
+    buffer_.insert(buffer_.begin(), static_cast<char>(c));
+    if (c == '\n') ++uncountedNewlines_;
+}
+
+[[noreturn]] void Scanner::bufferOverflow(const char *what) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "yylex: %s\n", what);
+    std::exit(1);
+}
+
+int Scanner::sourceGet() {
+    if (file_) return std::getc(file_);
+    if (textPos_ < text_.size()) return static_cast<unsigned char>(text_[textPos_++]);
+    return EOF;
+}
+
+// Reads the next line into line_. Reading stops once the line is certainly
+// too long, even counting a CR that may still be dropped.
+bool Scanner::readLine() {
+    line_.clear();
+    linePos_ = 0;
+    if (inputEnded_) return false;
+    for (int c; (c = sourceGet()) != EOF;) {
+        line_.push_back(static_cast<char>(c));
+        if (c == '\n' || line_.size() > kLineLimit + 1) break;
+    }
+    if (line_.size() >= 2 && line_.ends_with("\r\n")) line_.erase(line_.size() - 2, 1);
+    if (line_.empty()) {
+        inputEnded_ = true;
+        return false;
+    }
+    ++linesRead_;
+    if (line_.size() > kLineLimit) {
+        std::printf("Fatal: Line %u too long\n", static_cast<unsigned>(linesRead_));
+        line_.clear();
+        inputEnded_ = true;
+        return false;
+    }
+    return true;
+}
+
+int Scanner::readChar() {
+    if (linePos_ == line_.size() && !readLine()) return -1;
+    return static_cast<unsigned char>(line_[linePos_++]);
+}
+
+int Scanner::at(size_t i) {
+    while (buffer_.size() <= i) {
+        const int c = readChar();
+        if (c < 0) return -1;
+        if (buffer_.size() >= kTokenBufferSize) bufferOverflow("Token buffer overflow");
+        buffer_.push_back(static_cast<char>(c));
+    }
+    return static_cast<unsigned char>(buffer_[i]);
+}
+
+void Scanner::beginMatch() {
+    lineNumber_ = static_cast<uint16_t>(lineNumber_ + pendingNewlines_);
+    pendingNewlines_ = 0;
+}
+
+void Scanner::consume(size_t length) {
+    size_t newlines = static_cast<size_t>(std::count(buffer_.begin(), buffer_.begin() + length, '\n'));
+    const size_t uncounted = std::min(newlines, uncountedNewlines_);
+    uncountedNewlines_ -= uncounted;
+    pendingNewlines_ += newlines - uncounted;
+    buffer_.erase(0, length);
+}
+
+std::string Scanner::take(size_t length) {
+    std::string text = buffer_.substr(0, length);
+    consume(length);
+    return text;
+}
+
+const char *Scanner::intern(const std::string &text, bool upperCase) {
+    symbols_.setUpperCase(upperCase);
+    const char *stored = symbols_.intern(std::string_view(text));
+    symbols_.setUpperCase(0);
+    return stored;
+}
+
+Token Scanner::nextToken() {
+    for (;;) {
+        beginMatch();
+        scan::Match best;
+        Effect effect = Effect::Skip;
+        for (const scan::Rule &rule : scan::rulesFor(condition_)) {
+            const scan::Match m = rule.pattern(*this);
+            if (m.length > best.length) {
+                best = m;
+                effect = rule.effect;
+            }
+        }
+        if (best.length == 0) {
+            const int c = at(0);
+            if (c < 0) return Token{tok::END_OF_INPUT, nullptr, lineNumber_};
+            // Only a rest-of-line condition at a file end without a newline gets here.
+            std::fputc(c, stdout);
+            consume(1);
+            continue;
+        }
+        if (best.length >= kTokenBufferSize) bufferOverflow("Token buffer overflow");
+        Token token{0, nullptr, lineNumber_};
+        if (applyEffect(effect, best, token)) {
+            if (token.value) value_ = token.value;
+            return token;
+        }
+    }
+}
+
+// Carries out one rule's effect; true when it returns a token.
+bool Scanner::applyEffect(Effect effect, const scan::Match &match, Token &token) {
+    const size_t length = match.length;
+    switch (effect) {
+    case Effect::HeaderTextLine:
+        consume(length);
+        savedKeyword_ = match.token;
+        condition_ = Condition::HeaderText;
+        return false;
+    case Effect::HeaderStatement:
+        consume(length);
+        condition_ = Condition::Normal;
+        token.kind = match.token;
+        return true;
+    case Effect::CommentLine:
+        consume(length);
+        condition_ = Condition::CommentRest;
+        return false;
+    case Effect::EmptyComment:
+    case Effect::RestOfLine:
+        consume(length - 1); // the newline stays to begin the next line's match
+        if (effect == Effect::RestOfLine) condition_ = Condition::Normal;
+        return false;
+    case Effect::QuotedString:
+        token = {tok::STRING, intern(take(length), false), lineNumber_};
+        return true;
+    case Effect::UnterminatedString:
+        consume(length - 1);
+        report_(5006, lineNumber_);
+        token.kind = tok::INVALID;
+        return true;
+    case Effect::Directive:
+        consume(length);
+        if (match.token == tok::DIR_P) condition_ = Condition::Count;
+        token.kind = match.token;
+        return true;
+    case Effect::Keyword:
+        consume(length);
+        token.kind = match.token;
+        return true;
+    case Effect::Number:
+    case Effect::CountNumber:
+        token = {tok::NUMBER, intern(take(length), true), lineNumber_};
+        if (effect == Effect::CountNumber) condition_ = Condition::Rows;
+        return true;
+    case Effect::Identifier:
+        token = {tok::IDENTIFIER, intern(take(length), false), lineNumber_};
+        return true;
+    case Effect::Skip:
+        consume(length);
+        return false;
+    case Effect::StrayCharacter:
+        consume(length);
+        report_(5006, lineNumber_);
+        condition_ = Condition::ErrorRest;
+        return false;
+    case Effect::Row:
+        rowText_ = take(length);
+        token = {tok::PROD_TERM, rowText_.c_str(), lineNumber_};
+        return true;
+    case Effect::HeaderTextRest:
+        token = {savedKeyword_, intern(take(length), false), lineNumber_};
+        condition_ = Condition::Normal;
+        return true;
+    case Effect::HeaderTextEmpty:
+        condition_ = Condition::Normal; // the keyword is dropped; the newline is read in the normal condition
+        return false;
+    case Effect::CountInvalid:
+        consume(length);
+        token.kind = tok::INVALID;
+        return true;
+    }
+    return false;
+}
+
+} // namespace vosk
