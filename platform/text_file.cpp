@@ -1,0 +1,60 @@
+#include "platform/text_file.h"
+
+namespace vosk {
+
+namespace {
+constexpr int kCtrlZ = 0x1A;
+}
+
+TextLineReader::TextLineReader(const std::string &hostPath)
+    : stream_(std::fopen(hostPath.c_str(), "rb")), owned_(true) {}
+
+TextLineReader::TextLineReader(std::FILE *stream) : stream_(stream), owned_(false) {}
+
+TextLineReader::~TextLineReader() {
+    if (owned_ && stream_ != nullptr)
+        std::fclose(stream_);
+}
+
+bool TextLineReader::readLine(std::string &line) {
+    line.clear();
+    if (stream_ == nullptr)
+        return false;
+    bool any = false; // a line was started, even an empty one ended by LF
+    for (;;) {
+        int c = std::getc(stream_);
+        if (c == EOF)
+            break;
+        if (c == kCtrlZ) {
+            // Only a run of Ctrl-Z that reaches the end of the file is the
+            // end-of-file mark; elsewhere the bytes are data.
+            size_t run = 1;
+            while ((c = std::getc(stream_)) == kCtrlZ)
+                ++run;
+            if (c == EOF)
+                break;
+            std::ungetc(c, stream_);
+            line.append(run, static_cast<char>(kCtrlZ));
+            any = true;
+            continue;
+        }
+        any = true;
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            return true;
+        }
+        line += static_cast<char>(c);
+    }
+    if (std::ferror(stream_))
+        failed_ = true;
+    return any && !failed_;
+}
+
+bool writeCrLfLine(std::FILE *stream, std::string_view text) {
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stream) != text.size())
+        return false;
+    return std::fputs("\r\n", stream) != EOF;
+}
+
+} // namespace vosk

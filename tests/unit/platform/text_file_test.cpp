@@ -1,0 +1,81 @@
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace vosk;
+
+namespace {
+
+std::vector<std::string> readAll(const std::string &content) {
+    std::string buffer = content;
+    std::FILE *f = fmemopen(buffer.data(), buffer.size(), "rb");
+    if (f == nullptr) // fmemopen refuses an empty buffer on some systems
+        f = std::tmpfile();
+    std::vector<std::string> lines;
+    TextLineReader reader(f);
+    std::string line;
+    while (reader.readLine(line))
+        lines.push_back(line);
+    EXPECT_FALSE(reader.failed());
+    std::fclose(f);
+    return lines;
+}
+
+TEST(TextLineReader, LineEnds) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        std::string content;
+        Lines lines;
+    } cases[] = {
+        {"", {}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\r\nb\nc", {"a", "b", "c"}},
+        {"\n\r\n", {"", ""}},
+        {"a\rb\r\n", {"a\rb"}},
+        {"a\r\n\x1A", {"a"}},
+        {"a\x1A", {"a"}},
+        {"a\n\x1A\x1A\x1A", {"a"}},
+        {"\x1A", {}},
+        {"a\x1A" "b\n\x1A", {"a\x1A" "b"}},
+        {"a\n\x1A\nb", {"a", "\x1A", "b"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(readAll(c.content), c.lines) << testing::PrintToString(c.content);
+}
+
+TEST(TextLineReader, OpensByPathAndWritesCrLf) {
+    char name[] = "/tmp/vosk_text_XXXXXX";
+    int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    std::FILE *out = fdopen(fd, "wb");
+    EXPECT_TRUE(writeCrLfLine(out, "first"));
+    EXPECT_TRUE(writeCrLfLine(out, ""));
+    std::fclose(out);
+
+    std::FILE *raw = std::fopen(name, "rb");
+    char bytes[16] = {};
+    size_t n = std::fread(bytes, 1, sizeof bytes, raw);
+    std::fclose(raw);
+    EXPECT_EQ(std::string(bytes, n), "first\r\n\r\n");
+
+    TextLineReader reader{std::string(name)};
+    ASSERT_TRUE(reader.isOpen());
+    std::string line;
+    EXPECT_TRUE(reader.readLine(line));
+    EXPECT_EQ(line, "first");
+    EXPECT_TRUE(reader.readLine(line));
+    EXPECT_EQ(line, "");
+    EXPECT_FALSE(reader.readLine(line));
+    std::remove(name);
+
+    TextLineReader missing{std::string("/tmp/vosk_no_such_dir/x.txt")};
+    EXPECT_FALSE(missing.isOpen());
+    EXPECT_FALSE(missing.readLine(line));
+}
+
+} // namespace
