@@ -49,7 +49,9 @@ std::tm localTime(std::time_t t) {
     return parts;
 }
 
-std::tm localNow() { return localTime(now()); }
+std::tm localNow() {
+    return localTime(now());
+}
 
 double monotonicSeconds() {
     if (monotonicOverride())
@@ -58,8 +60,12 @@ double monotonicSeconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-void setCalendarClockForTest(std::function<std::time_t()> clock) { calendarOverride() = std::move(clock); }
+void setCalendarClockForTest(std::function<std::time_t()> clock) {
+    calendarOverride() = std::move(clock);
+}
 
-void setMonotonicClockForTest(std::function<double()> clock) { monotonicOverride() = std::move(clock); }
+void setMonotonicClockForTest(std::function<double()> clock) {
+    monotonicOverride() = std::move(clock);
+}
 
 } // namespace vosk

@@ -44,6 +44,8 @@ std::optional<uint64_t> freeDiskBytes(const std::string &path) {
     return static_cast<uint64_t>(fs.f_bavail) * static_cast<uint64_t>(fs.f_frsize);
 }
 
-void setFreeSpaceQueryForTest(FreeSpaceQuery query) { testQuery() = std::move(query); }
+void setFreeSpaceQueryForTest(FreeSpaceQuery query) {
+    testQuery() = std::move(query);
+}
 
 } // namespace vosk

@@ -85,9 +85,13 @@ std::string resolveBelow(std::string base, const std::vector<std::string> &parts
 
 } // namespace
 
-bool isPathSeparator(char c) { return c == '\\' || c == '/'; }
+bool isPathSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
-bool endsWithSeparator(std::string_view path) { return !path.empty() && isPathSeparator(path.back()); }
+bool endsWithSeparator(std::string_view path) {
+    return !path.empty() && isPathSeparator(path.back());
+}
 
 std::string joinPath(std::string_view dir, std::string_view name, char separator) {
     std::string joined(dir);

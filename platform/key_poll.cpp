@@ -26,7 +26,7 @@ struct ArmedTerminal {
     int fd = -1;
     int users = 0; // KeyPoll objects armed on fd
     termios saved{};
-    struct sigaction previous[kSignalCount]{};
+    struct sigaction previous[kSignalCount] {};
     bool handled[kSignalCount]{};
 };
 
@@ -58,7 +58,7 @@ void installSignalHandlers() {
         // A signal the process ignores (nohup) stays ignored.
         if (!(g_terminal.previous[i].sa_flags & SA_SIGINFO) && g_terminal.previous[i].sa_handler == SIG_IGN)
             continue;
-        struct sigaction ours{};
+        struct sigaction ours {};
         ours.sa_handler = onFatalSignal;
         sigemptyset(&ours.sa_mask);
         g_terminal.handled[i] = sigaction(sig, &ours, nullptr) == 0;
@@ -85,9 +85,13 @@ bool mayUseTerminal(int fd) {
 
 } // namespace
 
-KeyPoll::KeyPoll(int fd) : fd_(fd) { arm(); }
+KeyPoll::KeyPoll(int fd) : fd_(fd) {
+    arm();
+}
 
-KeyPoll::~KeyPoll() { disarm(); }
+KeyPoll::~KeyPoll() {
+    disarm();
+}
 
 void KeyPoll::arm() {
     if (armed_ || !mayUseTerminal(fd_))

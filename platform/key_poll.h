@@ -13,7 +13,7 @@ namespace vosk {
 enum class Key { Escape, CtrlC };
 
 class KeyPoll {
-  public:
+public:
     // Arms the poll on fd. When fd is not a terminal, or the process is not
     // in the terminal's foreground, the poll stays inert and reads nothing.
     explicit KeyPoll(int fd = 0);
@@ -32,7 +32,7 @@ class KeyPoll {
     void arm();
     bool armed() const { return armed_; }
 
-  private:
+private:
     bool fillPending(int timeoutMs);
     std::optional<int> nextByte(int timeoutMs);
     void skipEscapeSequence(int introducer, int first);

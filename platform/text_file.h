@@ -11,7 +11,7 @@ namespace vosk {
 // Reads a text file line by line. A CR directly before LF is dropped; any
 // other CR is kept. Ctrl-Z bytes that run to the end of the file are not data.
 class TextLineReader {
-  public:
+public:
     // Opens the file (by host path) for reading; check isOpen().
     explicit TextLineReader(const std::string &hostPath);
     // Reads from an open stream, which stays the caller's.
@@ -26,7 +26,7 @@ class TextLineReader {
     bool readLine(std::string &line);
     bool failed() const { return failed_; }
 
-  private:
+private:
     std::FILE *stream_;
     bool owned_;
     bool failed_ = false;

@@ -15,7 +15,7 @@ namespace {
 // A drive D: over a fresh temporary directory holding
 //   Data/File.TXT, Mixed/ABC.txt, Mixed/abc.TXT
 class DosPathTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         char pattern[] = "/tmp/vosk_path_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);

@@ -6,7 +6,7 @@
 #include <string>
 
 class EnvGuard {
-  public:
+public:
     EnvGuard(const char *name, const char *value) : name_(name) {
         if (const char *old = std::getenv(name))
             old_ = old;
@@ -24,7 +24,7 @@ class EnvGuard {
     EnvGuard(const EnvGuard &) = delete;
     EnvGuard &operator=(const EnvGuard &) = delete;
 
-  private:
+private:
     std::string name_;
     std::optional<std::string> old_;
 };

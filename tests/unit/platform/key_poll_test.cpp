@@ -20,7 +20,7 @@ namespace {
 
 // A pseudo-terminal: the test types on the master side, KeyPoll reads the slave.
 class KeyPollTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
         ASSERT_EQ(tcgetattr(slave_, &original_), 0);
@@ -57,11 +57,11 @@ TEST_F(KeyPollTest, KeysAndSequences) {
         {"\x1b", {Key::Escape, none}},
         {"\x03", {Key::CtrlC, none}},
         {"x", {none}},
-        {"\x1b[A", {none}},        // arrow key
-        {"\x1bOP", {none}},        // F1
-        {"\x1b[15~", {none}},      // F5
-        {"\x1b[1;5C", {none}},     // Ctrl+Right
-        {"\x1b[[A", {none}},       // F1 on the Linux console
+        {"\x1b[A", {none}},    // arrow key
+        {"\x1bOP", {none}},    // F1
+        {"\x1b[15~", {none}},  // F5
+        {"\x1b[1;5C", {none}}, // Ctrl+Right
+        {"\x1b[[A", {none}},   // F1 on the Linux console
         {"ab\x1b[B\x03", {Key::CtrlC, none}},
         {"\x1b\x03", {Key::Escape, Key::CtrlC, none}},
         {"\x1b\x1b", {Key::Escape, Key::Escape, none}},

@@ -41,7 +41,10 @@ TEST(TextLineReader, LineEnds) {
         {"a\x1A", {"a"}},
         {"a\n\x1A\x1A\x1A", {"a"}},
         {"\x1A", {}},
-        {"a\x1A" "b\n\x1A", {"a\x1A" "b"}},
+        {"a\x1A"
+         "b\n\x1A",
+         {"a\x1A"
+          "b"}},
         {"a\n\x1A\nb", {"a", "\x1A", "b"}},
     };
     for (const Case &c : cases)
