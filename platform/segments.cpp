@@ -31,7 +31,9 @@ SegmentTable &table() {
     return *t;
 }
 
-Selector selectorFor(size_t index) { return static_cast<Selector>((index << 3) | 7); }
+Selector selectorFor(size_t index) {
+    return static_cast<Selector>((index << 3) | 7);
+}
 
 Descriptor *descriptorOf(Selector selector) {
     SegmentTable &t = table();
@@ -105,7 +107,9 @@ uint16_t dosReallocHuge(uint16_t extraSegments, uint32_t size, Selector selector
     return kSegOk;
 }
 
-bool verifyWrite(Selector selector) { return descriptorOf(selector) != nullptr; }
+bool verifyWrite(Selector selector) {
+    return descriptorOf(selector) != nullptr;
+}
 
 bool loadSegmentLimit(Selector selector, uint32_t *limit) {
     Descriptor *d = descriptorOf(selector);
@@ -135,8 +139,12 @@ Selector farPointerOf(const void *p, uint16_t *offset) {
     return it->second;
 }
 
-void setSegmentBudget(uint32_t bytes) { table().budget = bytes; }
+void setSegmentBudget(uint32_t bytes) {
+    table().budget = bytes;
+}
 
-uint32_t segmentBytesInUse() { return table().bytesInUse; }
+uint32_t segmentBytesInUse() {
+    return table().bytesInUse;
+}
 
 } // namespace vosk

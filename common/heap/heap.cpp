@@ -106,7 +106,9 @@ void wr(const Segment &s, Off off, Off value) {
     std::memcpy(s.base + off, &v, 2);
 }
 
-uint16_t checkWord(Selector sel, Off next, Off last) { return uint16_t(sel ^ next ^ last ^ kCheckSalt); }
+uint16_t checkWord(Selector sel, Off next, Off last) {
+    return uint16_t(sel ^ next ^ last ^ kCheckSalt);
+}
 
 // A present, writable data segment below 64 KB.
 bool validDataSegment(Selector sel, uint32_t *limit) {
@@ -153,7 +155,9 @@ template <class T> T leave(T result) {
     return result;
 }
 
-Off blockSizeFor(size_t n) { return Off((n + 4 + 1) & ~size_t(1)); }
+Off blockSizeFor(size_t n) {
+    return Off((n + 4 + 1) & ~size_t(1));
+}
 
 void checkRequest(size_t n) {
     if (n == 0)
@@ -232,7 +236,9 @@ bool bestFit(ymallocHeap &h, Off b, Fit &out) {
     }
 }
 
-void setFreeLink(const Segment &s, Off prevFree, Off target) { wr(s, prevFree == 0 ? 6 : prevFree + 4, target); }
+void setFreeLink(const Segment &s, Off prevFree, Off target) {
+    wr(s, prevFree == 0 ? 6 : prevFree + 4, target);
+}
 
 // Takes the chosen free block: unlink, split off a surplus of 10 bytes or
 // more, mark it used. link is the block's free-list link, read before any

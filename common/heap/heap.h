@@ -45,11 +45,11 @@ struct HeapInfo {
     uint16_t preferredSegmentSize = kPreferredSegmentSize;
     uint32_t bytesObtained = 0;
     uint32_t peakBytesObtained = 0;
-    Selector firstSegment = 0;    // 0: the heap holds no segment
-    uint32_t callCount = 0;       // entries completed
-    bool heapCheck = false;       // "-_" was given
-    bool noPause = false;         // YMALLOC_NO_PAUSE was set (the report never waits anyway)
-    Selector recordSegment = 0;   // the data segment holding the heap record
+    Selector firstSegment = 0;  // 0: the heap holds no segment
+    uint32_t callCount = 0;     // entries completed
+    bool heapCheck = false;     // "-_" was given
+    bool noPause = false;       // YMALLOC_NO_PAUSE was set (the report never waits anyway)
+    Selector recordSegment = 0; // the data segment holding the heap record
 };
 HeapInfo heapInfo();
 

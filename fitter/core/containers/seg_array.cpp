@@ -32,8 +32,8 @@ void SegArray0::unrecoverable() {
 }
 
 SegArray0::SegArray0(uint16_t elementsPerBlock)
-    : elementsPerBlock_(elementsPerBlock ? elementsPerBlock : 16),
-      bitmapBytes_(uint16_t((elementsPerBlock_ + 7) / 8)) {}
+    : elementsPerBlock_(elementsPerBlock ? elementsPerBlock : 16), bitmapBytes_(uint16_t((elementsPerBlock_ + 7) / 8)) {
+}
 
 void SegArray0::seek(uint16_t index, bool create) {
     if (index >= maxIndex_) // 0xFFFF is "none", never an element
@@ -105,7 +105,9 @@ int SegArray0::isValid(uint16_t index) {
     return currentValid() ? 1 : 0;
 }
 
-uint16_t SegArray0::firstValid() { return isValid(0) ? 0 : nextValid(1); }
+uint16_t SegArray0::firstValid() {
+    return isValid(0) ? 0 : nextValid(1);
+}
 
 uint16_t SegArray0::nextValid(uint16_t index) {
     if (index >= maxIndex_)

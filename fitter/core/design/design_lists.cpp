@@ -10,7 +10,9 @@
 namespace vosk {
 namespace {
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
 
 bool sameNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -21,15 +23,21 @@ bool sameNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool sameName(const char *a, const char *b) { return a == b || (a && b && sameNoCase(a, b)); }
+bool sameName(const char *a, const char *b) {
+    return a == b || (a && b && sameNoCase(a, b));
+}
 
-bool isSupplyName(const char *name) { return name && (sameNoCase(name, "VCC") || sameNoCase(name, "GND")); }
+bool isSupplyName(const char *name) {
+    return name && (sameNoCase(name, "VCC") || sameNoCase(name, "GND"));
+}
 
 bool endsWithNoCase(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && sameNoCase(text.substr(text.size() - tail.size()), tail);
 }
 
-uint16_t nextIndex(const SegArray0 &list) { return list.isEmpty() ? 0 : uint16_t(list.lastIndex() + 1); }
+uint16_t nextIndex(const SegArray0 &list) {
+    return list.isEmpty() ? 0 : uint16_t(list.lastIndex() + 1);
+}
 
 // A name that no PIN or NODE line declared is worth a message, unless it is
 // one the fitter makes itself or the left/right half of a split signal.

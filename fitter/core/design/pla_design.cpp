@@ -9,11 +9,12 @@
 
 namespace vosk {
 
-void PLAdsgn::logBanner(const std::string &banner) { msgSys().logText(banner); }
+void PLAdsgn::logBanner(const std::string &banner) {
+    msgSys().logText(banner);
+}
 
 const char *PLAdsgn::header(Header which) const {
-    const std::optional<std::string> &text =
-        which == kPlacementFileName ? options.placementFileName : headers_[which];
+    const std::optional<std::string> &text = which == kPlacementFileName ? options.placementFileName : headers_[which];
     return text ? text->c_str() : nullptr;
 }
 

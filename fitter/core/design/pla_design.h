@@ -64,12 +64,12 @@ struct PinNode {
     enum Control { kPrimary, kXor, kReset, kPreset, kClock, kOutputEnable, kControlCount };
     static constexpr uint16_t kMaxMembers = 8;
 
-    const char *name = nullptr;     // not owned: a symbol-table text
-    uint16_t number = 0;            // declared pin or node number, 0 = none
-    uint16_t nodePair = kNoIndex;   // partner named after "/" in a NODE line
-    uint16_t pinPair = kNoIndex;    // the same for a PIN line
+    const char *name = nullptr;   // not owned: a symbol-table text
+    uint16_t number = 0;          // declared pin or node number, 0 = none
+    uint16_t nodePair = kNoIndex; // partner named after "/" in a NODE line
+    uint16_t pinPair = kNoIndex;  // the same for a PIN line
     uint16_t flags = kKeepPolarity;
-    uint8_t block = 0;              // 0 none, 1 block A, 2 B, ...
+    uint8_t block = 0; // 0 none, 1 block A, 2 B, ...
     uint16_t members[kMaxMembers] = {kNoIndex, kNoIndex, kNoIndex, kNoIndex,
                                      kNoIndex, kNoIndex, kNoIndex, kNoIndex}; // Signal indexes
     uint16_t memberCount = 0;
@@ -95,9 +95,9 @@ struct Signal {
     static constexpr uint8_t kListed = 1u << 5; // named in ".ilb" or ".ob"
 
     uint16_t pinNode = kNoIndex;
-    uint16_t suffix = 0;       // suffix code, 0 none
+    uint16_t suffix = 0; // suffix code, 0 none
     uint8_t flags = kPhase;
-    uint16_t onSet = kNoIndex; // set of the rows whose output character is "1"
+    uint16_t onSet = kNoIndex;  // set of the rows whose output character is "1"
     uint16_t offSet = kNoIndex; // set of the rows with any other character but "~"
     const char *xref1 = nullptr;
     const char *xref2 = nullptr;

@@ -47,8 +47,13 @@ TEST_F(ContainerTest, IndexSets) {
         uint16_t blocks;
     };
     const Case cases[] = {
-        {{1000}, 4, 1},          {{0}, 1, 1},           {{15, 16}, 1, 2},      {{255, 256}, 2, 2},
-        {{4095, 4096, 7}, 17, 3}, {{65534}, 256, 1},    {{3, 17, 300, 301, 5000}, 20, 4},
+        {{1000}, 4, 1},
+        {{0}, 1, 1},
+        {{15, 16}, 1, 2},
+        {{255, 256}, 2, 2},
+        {{4095, 4096, 7}, 17, 3},
+        {{65534}, 256, 1},
+        {{3, 17, 300, 301, 5000}, 20, 4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.indexes));
@@ -90,8 +95,8 @@ TEST_F(ContainerTest, CursorOverGaps) {
     SegArray<int> a;
     for (uint16_t i : {3, 17, 300, 301, 5000})
         a[i] = i;
-    const std::pair<uint16_t, uint16_t> steps[] = {{0, 3},      {4, 17},     {18, 300}, {301, 301},
-                                                   {302, 5000}, {5001, kNone}, {1, 3},  {4999, 5000}};
+    const std::pair<uint16_t, uint16_t> steps[] = {{0, 3},      {4, 17},       {18, 300}, {301, 301},
+                                                   {302, 5000}, {5001, kNone}, {1, 3},    {4999, 5000}};
     for (auto [from, expected] : steps)
         EXPECT_EQ(a.nextValid(from), expected) << from;
     EXPECT_EQ(a.isValid(3), 1);

@@ -23,8 +23,9 @@ namespace {
 class DesignTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("vosk_design_" + std::to_string(::getpid()) + "_" +
-                                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            std::filesystem::temp_directory_path() / ("vosk_design_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
         const std::string path = (dir_ / "VOSKFITR.MSG").string();
         std::ofstream(path, std::ios::binary) << msgc::buildMessageFile({{5048, 1, "\t"}, {6000, 1, "\t"}});
@@ -138,8 +139,8 @@ TEST_F(DesignTest, PinNodeFindOrAdd) {
     PLAdsgn d;
     EXPECT_EQ(d.pins.find(intern("A")), kNoIndex) << "empty list";
     const std::pair<const char *, uint16_t> steps[] = {
-        {intern("A"), 0},  {fresh("a"), 0},   {intern("VCC"), 1}, {intern("VCC"), 2}, {fresh("gnd"), 3},
-        {intern("B"), 4},  {fresh("A"), 0},   {intern("GND"), 5}, {intern("Vcc"), 6},
+        {intern("A"), 0}, {fresh("a"), 0}, {intern("VCC"), 1}, {intern("VCC"), 2}, {fresh("gnd"), 3},
+        {intern("B"), 4}, {fresh("A"), 0}, {intern("GND"), 5}, {intern("Vcc"), 6},
     };
     for (auto [name, index] : steps) {
         PinNode *record = nullptr;
@@ -166,21 +167,17 @@ TEST_F(DesignTest, SignalFindOrAddAndUndeclaredNames) {
         bool message6000;
     };
     const Step steps[] = {
-        {intern("X"), 0, 0, 1, true},         // undeclared, short
-        {intern("X"), 11, 1, 1, false},       // ".FB": another signal, same pin
-        {intern("X"), 0, 0, 1, false},        // found again
-        {fresh("x"), 0, 2, 1, false},         // another text: another signal, same pin
-        {intern("D"), 0, 3, 0, false},        // declared
-        {intern("DATA_l"), 0, 4, 2, false},   // left half of a split signal
-        {intern("Q_R"), 0, 5, 3, false},
-        {intern("_L"), 0, 6, 4, true},        // too short to be a half
-        {intern("AB"), 0, 7, 5, true},
-        {intern("RN_3_3"), 0, 8, 6, false},
-        {intern("DEF_CLK"), 0, 9, 7, false},
-        {intern("rn_9"), 0, 10, 8, true},     // the prefixes are compared with case
-        {intern("LONGNAME"), 0, 11, 9, true},
-        {intern("VCC"), 0, 12, 10, true},
-        {intern("VCC"), 11, 13, 11, true},    // every VCC makes a PinNode of its own
+        {intern("X"), 0, 0, 1, true},                                        // undeclared, short
+        {intern("X"), 11, 1, 1, false},                                      // ".FB": another signal, same pin
+        {intern("X"), 0, 0, 1, false},                                       // found again
+        {fresh("x"), 0, 2, 1, false},                                        // another text: another signal, same pin
+        {intern("D"), 0, 3, 0, false},                                       // declared
+        {intern("DATA_l"), 0, 4, 2, false},                                  // left half of a split signal
+        {intern("Q_R"), 0, 5, 3, false},      {intern("_L"), 0, 6, 4, true}, // too short to be a half
+        {intern("AB"), 0, 7, 5, true},        {intern("RN_3_3"), 0, 8, 6, false},
+        {intern("DEF_CLK"), 0, 9, 7, false},  {intern("rn_9"), 0, 10, 8, true}, // the prefixes are compared with case
+        {intern("LONGNAME"), 0, 11, 9, true}, {intern("VCC"), 0, 12, 10, true},
+        {intern("VCC"), 11, 13, 11, true}, // every VCC makes a PinNode of its own
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(std::string(s.name) + " suffix " + std::to_string(s.suffix));

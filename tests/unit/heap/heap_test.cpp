@@ -20,7 +20,9 @@ uint16_t word(const void *p, int delta) {
     return v;
 }
 
-void setWord(void *p, int delta, uint16_t v) { std::memcpy(static_cast<uint8_t *>(p) + delta, &v, 2); }
+void setWord(void *p, int delta, uint16_t v) {
+    std::memcpy(static_cast<uint8_t *>(p) + delta, &v, 2);
+}
 
 uint16_t offsetOf(const void *p) {
     uint16_t off = 0;
@@ -46,12 +48,12 @@ TEST_F(HeapTest, FirstBlockLayoutAndSegmentRelease) {
     void *p = heap::malloc(10);
     uint8_t *seg = segmentOf(p);
     EXPECT_EQ(offsetOf(p), 12);
-    EXPECT_EQ(word(seg, 2), 16383);              // last offset
-    EXPECT_EQ(word(seg, 6), 8 + 14);             // the remainder heads the free list
-    EXPECT_EQ(word(p, -4), 14 | 1);              // 10 + 4, in use
-    EXPECT_EQ(word(p, -2), 0);                   // first block
-    EXPECT_EQ(word(seg, 8 + 14), 16376 - 14);    // remainder size
-    EXPECT_EQ(word(seg, 8 + 14 + 2), 8);         // its back pointer
+    EXPECT_EQ(word(seg, 2), 16383);           // last offset
+    EXPECT_EQ(word(seg, 6), 8 + 14);          // the remainder heads the free list
+    EXPECT_EQ(word(p, -4), 14 | 1);           // 10 + 4, in use
+    EXPECT_EQ(word(p, -2), 0);                // first block
+    EXPECT_EQ(word(seg, 8 + 14), 16376 - 14); // remainder size
+    EXPECT_EQ(word(seg, 8 + 14 + 2), 8);      // its back pointer
     EXPECT_EQ(heap::heapInfo().bytesObtained, before + 16384);
     uint32_t peak = heap::heapInfo().peakBytesObtained;
     EXPECT_EQ(heap::free(p), 1);
@@ -172,7 +174,7 @@ std::vector<uint8_t> pattern(size_t n) {
 
 TEST_F(HeapTest, ReallocInPlaceMovedAndShrunk) {
     const auto data = pattern(200);
-    {   // Grows into the free tail: the block stays where it is.
+    { // Grows into the free tail: the block stays where it is.
         void *p = heap::malloc(20);
         std::memcpy(p, data.data(), 20);
         void *q = heap::realloc(p, 100);
@@ -180,7 +182,7 @@ TEST_F(HeapTest, ReallocInPlaceMovedAndShrunk) {
         EXPECT_EQ(std::memcmp(q, data.data(), 20), 0);
         heap::free(q);
     }
-    {   // A used block behind it: the block moves.
+    { // A used block behind it: the block moves.
         void *p = heap::malloc(20);
         void *guard = heap::malloc(10);
         std::memcpy(p, data.data(), 20);
@@ -191,7 +193,7 @@ TEST_F(HeapTest, ReallocInPlaceMovedAndShrunk) {
         heap::free(q);
         heap::free(guard);
     }
-    {   // Shrinking can move the block into a smaller hole elsewhere.
+    { // Shrinking can move the block into a smaller hole elsewhere.
         void *big = heap::malloc(200);
         void *g1 = heap::malloc(10);
         void *small = heap::malloc(20);
@@ -205,7 +207,7 @@ TEST_F(HeapTest, ReallocInPlaceMovedAndShrunk) {
         heap::free(g1);
         heap::free(g2);
     }
-    {   // Growing into a free block before it: the contents slide down.
+    { // Growing into a free block before it: the contents slide down.
         void *before = heap::malloc(40);
         void *p = heap::malloc(40);
         void *guard = heap::malloc(10);
