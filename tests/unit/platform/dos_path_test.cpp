@@ -135,7 +135,7 @@ TEST(DosPathHelpers, ProgramDirectoryHoldsThisTest) {
     std::string dir = programDirectory();
     ASSERT_FALSE(dir.empty());
     EXPECT_EQ(dir.back(), '/');
-    EXPECT_TRUE(fs::exists(dir + "platform_tests")) << dir;
+    EXPECT_TRUE(fs::exists(dir + program_invocation_short_name)) << dir;
 }
 
 } // namespace
