@@ -19,6 +19,7 @@ Scanner::Scanner(SymTabMgr &symbols, MessageSink report) : symbols_(symbols), re
 
 void Scanner::reset() {
     textPos_ = 0;
+    ctrlZRun_ = 0;
     line_.clear();
     linePos_ = 0;
     linesRead_ = 0;
@@ -60,10 +61,31 @@ void Scanner::pushBackChar(int c) {
     std::exit(1);
 }
 
-int Scanner::sourceGet() {
+int Scanner::rawGet() {
     if (file_) return std::getc(file_);
     if (textPos_ < text_.size()) return static_cast<unsigned char>(text_[textPos_++]);
     return EOF;
+}
+
+// A DOS editor may leave Ctrl-Z bytes as an end-of-file mark: a run of them
+// that reaches the end of the file is not data; anywhere else they are.
+int Scanner::sourceGet() {
+    if (ctrlZRun_ > 0) {
+        --ctrlZRun_;
+        return kCtrlZ;
+    }
+    int c = rawGet();
+    if (c != kCtrlZ) return c;
+    size_t run = 1;
+    while ((c = rawGet()) == kCtrlZ) ++run;
+    if (c == EOF) return EOF;
+    if (file_) {
+        std::ungetc(c, file_);
+    } else {
+        --textPos_;
+    }
+    ctrlZRun_ = run - 1;
+    return kCtrlZ;
 }
 
 // Reads the next line into line_. Reading stops once the line is certainly

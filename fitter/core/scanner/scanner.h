@@ -32,6 +32,7 @@ public:
 
     static constexpr size_t kLineLimit = 5000;       // characters of one line, its newline included
     static constexpr size_t kTokenBufferSize = 2500; // token text plus the characters read beyond it
+    static constexpr int kCtrlZ = 0x1A;
 
     Scanner(SymTabMgr &symbols, MessageSink report);
     Scanner(const Scanner &) = delete;
@@ -58,6 +59,7 @@ private:
     void reset();
     int readChar();
     bool readLine();
+    int rawGet();
     int sourceGet();
     void beginMatch();
     void consume(size_t length);
@@ -72,6 +74,7 @@ private:
     std::FILE *file_ = nullptr; // input file, or null when reading text_
     std::string text_;
     size_t textPos_ = 0;
+    size_t ctrlZRun_ = 0; // Ctrl-Z bytes read ahead that turned out to be data
 
     std::string line_;       // the line being handed out
     size_t linePos_ = 0;     // next character of line_

@@ -232,6 +232,11 @@ TEST(Scanner, CrLfScansLikeLf) {
     Scan a, b;
     EXPECT_EQ(a.run(lf, true), b.run(crlf, true));
     EXPECT_EQ(a.messages, b.messages);
+    Scan marked, plain; // a DOS end-of-file mark is not data
+    EXPECT_EQ(marked.run(lf + "\x1a\x1a", true), plain.run(lf, true));
+    Scan inner;
+    EXPECT_EQ(inner.run("a\x1a\nb"), "IDENTIFIER(a) IDENTIFIER(b)");
+    EXPECT_EQ(inner.messages.size(), 1u); // elsewhere Ctrl-Z is a character like any other
     Scan lone;
     EXPECT_EQ(lone.run("a\rb\nc"), "IDENTIFIER(a) IDENTIFIER(c)"); // a lone CR is a stray character
     EXPECT_EQ(lone.messages.size(), 1u);
