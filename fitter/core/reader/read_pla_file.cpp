@@ -1,0 +1,54 @@
+// Reading one input file as a whole: open it, bind the scanner, parse, and
+// give the design file name and the JEDEC file name their defaults.
+
+#include "fitter/core/reader/pla_reader.h"
+
+#include "fitter/core/messages/msgsys.h"
+#include "fitter/core/scanner/scanner.h"
+#include "platform/dos_path.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace vosk {
+
+std::string jedecFileName(const std::string &name) {
+    size_t part = 0; // start of the file-name part
+    for (size_t i = 0; i < name.size(); ++i)
+        if (isPathSeparator(name[i]) || (i == 1 && name[1] == ':'))
+            part = i + 1;
+    // "./x.pla" names x.pla in the working directory; the prefix adds nothing.
+    size_t keep = 0;
+    while (keep + 1 < part && name[keep] == '.' && isPathSeparator(name[keep + 1]))
+        keep += 2;
+    const size_t dot = name.find('.', part);
+    return name.substr(keep, (dot == std::string::npos ? name.size() : dot) - keep) + ".JED";
+}
+
+int readPlaFile(PLAinput &reader, PLAdsgn &design) {
+    reader.design = &design;
+    const char *inputName = design.header(PLAdsgn::kInputFileName);
+    if (!inputName || !*inputName) {
+        msgSys().overrideSeverity(SEV_FATAL).msg(5026).apply(endMsg);
+        return 1;
+    }
+    const std::string input = inputName;
+    const std::optional<std::string> hostPath = dosToHostPath(input);
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(hostPath ? std::fopen(hostPath->c_str(), "r") : nullptr,
+                                                          &std::fclose);
+    if (!file) {
+        msgSys().overrideSeverity(SEV_FATAL).msg(5027).putString(input).apply(endMsg);
+        return 1;
+    }
+    startScanner(file.get());
+    const int result = yyparse(reader);
+
+    if (!design.header(PLAdsgn::kDesignFileName))
+        design.setHeader(PLAdsgn::kDesignFileName, input);
+    const char *jedec = design.header(PLAdsgn::kJedecFileName);
+    design.setHeader(PLAdsgn::kJedecFileName,
+                     jedecFileName(jedec ? jedec : design.header(PLAdsgn::kDesignFileName)));
+    return result;
+}
+
+} // namespace vosk
