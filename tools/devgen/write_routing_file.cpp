@@ -17,7 +17,19 @@ constexpr int kXorGroupPts = 1;    // row 0: XOR term or a single product term
 
 class DevText {
 public:
-    void comment(const std::string &text) { out_ << "\"" << text << "\"\n"; }
+    // One quoted comment a line, words wrapped at 76 columns.
+    void comment(const std::string &text) {
+        std::istringstream words(text);
+        std::string line;
+        for (std::string w; words >> w;) {
+            if (!line.empty() && line.size() + 1 + w.size() > 74) {
+                out_ << "\"" << line << "\"\n";
+                line.clear();
+            }
+            line += (line.empty() ? "" : " ") + w;
+        }
+        out_ << "\"" << line << "\"\n";
+    }
     void numbers(const std::vector<int> &values) {
         for (size_t i = 0; i < values.size(); ++i)
             out_ << values[i] << ((i + 1) % 16 == 0 || i + 1 == values.size() ? "\n" : " ");
