@@ -4,7 +4,14 @@
 // with its own exit code, so a script can tell success from failure.
 #include "fitter/main/driver.h"
 
+#include "common/heap/heap.h"
+#include "fitter/core/containers/seg_array.h"
+#include "fitter/core/design/pla_design.h"
+#include "fitter/core/device/device.h"
+#include "fitter/core/device/device_name.h"
 #include "fitter/core/messages/msgsys.h"
+#include "fitter/core/options/options.h"
+#include "fitter/core/reader/pla_reader.h"
 #include "fitter/main/banner.h"
 #include "platform/disk_space.h"
 #include "platform/dos_path.h"
@@ -61,9 +68,36 @@ void checkFreeDiskSpace() {
 // The name the summary messages quote: the design's file name, else the input
 // file name, else two blanks.
 std::string summaryName(const FitterRun &run) {
-    if (!run.designFileName.empty()) return run.designFileName;
-    if (!run.inputFileName.empty()) return run.inputFileName;
+    if (run.design) {
+        if (const char *name = run.design->header(PLAdsgn::kDesignFileName); name && *name) return name;
+        if (const char *name = run.design->header(PLAdsgn::kInputFileName); name && *name) return name;
+    }
     return "  ";
+}
+
+// The container family's two unrecoverable conditions end the run from here.
+struct InstallContainerHooks {
+    InstallContainerHooks() {
+        segArrayOutOfMemoryHook = segArrayOutOfMemory;
+        segArrayUnrecoverableHook = segArrayUnrecoverable;
+    }
+} installContainerHooks;
+
+// The printable header text, empty when the design has none.
+std::string headerText(const PLAdsgn &design, PLAdsgn::Header which) {
+    const char *text = design.header(which);
+    return text ? text : "";
+}
+
+// Recognises the device named in the input file and builds its description.
+device *buildDevice(FitterRun &run, PLAdsgn &design) {
+    std::optional<std::string> name;
+    if (const char *text = design.header(PLAdsgn::kDeviceName)) name = text;
+    deviceNumberFromName(name ? &*name : nullptr);
+    if (name) design.setHeader(PLAdsgn::kDeviceName, *name);
+    auto *dev = new device(deviceRecognition().deviceNumber, run.dataDirectory);
+    setFirstNodeNumber(*dev, design.firstNodeNumber);
+    return dev;
 }
 
 } // namespace
@@ -97,6 +131,15 @@ void installRootFatal(std::FILE *stream) {
 }
 
 void allocationHook() {}
+
+void setFirstNodeNumber(device &dev, uint16_t n) {
+    if (n < 2) {
+        msgSys().msg(4553).apply(endMsg);
+        return;
+    }
+    dev.setFirstNodeNumber(n);
+    fitterRun().globalNodeNumber = static_cast<uint16_t>(n - 1);
+}
 
 void printEndCounters() {
     MsgSys &m = msgSys();
@@ -153,6 +196,7 @@ void segArrayUnrecoverable() {
 
 int fitterMain(int argc, char **argv) {
     FitterRun &run = fitterRun();
+    heap::ymallocArgFilter(&argc, argv);
     std::vector<std::string> words(argv, argv + argc);
 
     // Log name and directories; the early log stream only carries the
@@ -167,7 +211,11 @@ int fitterMain(int argc, char **argv) {
     m.setHook(fatalStop);
     m.openMessageFile(findCaseInsensitive(run.dataDirectory + kMessageFileName), 'z');
     m.openLogFile(logName.empty() ? nullptr : logName.c_str());
-    m.logText(writeBanner());
+
+    PLAdsgn design;
+    run.design = &design;
+    run.statusWord = &design.options.statusWord;
+    design.logBanner(writeBanner());
 
     checkFreeDiskSpace();
     std::set_new_handler([] { outOfMemoryStop(); });
@@ -177,15 +225,40 @@ int fitterMain(int argc, char **argv) {
         run.parserTrace = 1;
         words.erase(words.begin() + 1);
     }
-    if (words.size() > 1) run.inputFileName = words[1];
+    if (words.size() > 1) design.setHeader(PLAdsgn::kInputFileName, words[1]);
     if (words.size() < 2 || equalsNoCase(words[1], "-h") || equalsNoCase(words[1], "+h")) {
         printUsage();
         return 0;
     }
 
-    // The design reader is the next phase; the run ends with its summary here.
+    // A design that cannot be read or parsed is a failed run.
+    readToolLine(design);
+    PLAinput input;
+    input.trace = run.parserTrace ? stdout : nullptr;
+    if (readPlaFile(input, design) != 0) {
+        printEndCounters();
+        std::fflush(nullptr);
+        return 255;
+    }
+
+    device *dev = buildDevice(run, design);
+    run.dev = dev;
+    applyCommandLineOptions(design.options, words, dev->clockPinsAreInputs() != 0);
+    if (design.options.help()) {
+        printUsage();
+        return 0;
+    }
+    m.msg(4549)
+        .putString(headerText(design, PLAdsgn::kDesignFileName))
+        .putString(headerText(design, PLAdsgn::kDeviceName))
+        .apply(endMsg);
+    if (!dev->hasInputRegisters()) m.msg(5109).apply(endMsg);
+
+    // Design preparation is the next phase; the run ends with its summary here.
+    stopOnErrors();
     printEndCounters();
     std::fflush(nullptr);
+    run.design = nullptr;
     return 0;
 }
 

@@ -9,6 +9,9 @@
 
 namespace vosk {
 
+class PLAdsgn;
+class device;
+
 // Process-wide state of one fitter run. The fatal hook and the out-of-memory
 // stop read it, so it lives for the whole process.
 struct FitterRun {
@@ -19,8 +22,8 @@ struct FitterRun {
     std::string programDirectory;
     uint16_t parserTrace = 0;     // first argument was "-t"
     uint16_t globalNodeNumber = 0; // the device's first node number less one
-    std::string inputFileName;    // first argument after the program word
-    std::string designFileName;   // the design's file name, once read
+    PLAdsgn *design = nullptr;      // the parsed design, while main's frame holds it
+    device *dev = nullptr;          // the device description, never freed
     uint16_t *statusWord = nullptr; // the parsed design's status word, once it exists
 };
 
@@ -38,6 +41,7 @@ void printUsage();
 const char *installRootFromEnvironment();
 [[noreturn]] void installRootFatal(std::FILE *stream);
 void allocationHook();
+void setFirstNodeNumber(device &dev, uint16_t n);
 
 // Finds the log name among the words from the third on: the word after the
 // first "-log", or "fitr.log" when that word is missing, an option or holds
