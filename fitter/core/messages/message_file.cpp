@@ -5,6 +5,8 @@
 
 #include "fitter/core/messages/msgsys.h"
 
+#include "platform/dos_path.h"
+
 #include <new>
 
 namespace vosk {
@@ -43,7 +45,9 @@ int MsgSys::openMessageFile(const std::string &path, char programLetter) {
         builtin(1).endMessage();
         return -1;
     }
-    std::FILE *f = std::fopen(path.c_str(), "rb");
+    // The name may be written the DOS way; messages show it as given.
+    const std::string host = dosToHostPath(path).value_or(std::string());
+    std::FILE *f = host.empty() ? nullptr : std::fopen(host.c_str(), "rb");
     if (!f)
         return failOpen(2, path, nullptr);
     uint32_t magic = 0;

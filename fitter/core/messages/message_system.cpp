@@ -5,6 +5,8 @@
 
 #include "fitter/core/messages/msgsys.h"
 
+#include "platform/dos_path.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -57,7 +59,8 @@ int MsgSys::openLogFile(const char *name) {
     }
     std::FILE *f = stdout;
     if (name) {
-        f = std::fopen(name, "w");
+        const std::string host = dosToHostPath(name).value_or(std::string());
+        f = host.empty() ? nullptr : std::fopen(host.c_str(), "w");
         if (!f) {
             builtin(6).putText(name).endMessage();
             return 1;

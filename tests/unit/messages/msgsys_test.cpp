@@ -3,6 +3,7 @@
 
 #include "message_fixture.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace vosk::test {
@@ -193,6 +194,30 @@ TEST_F(MsgSysTest, TemporaryLogIsCopiedIntoTheAttachedLog) {
     m.msg(2).apply(endMsg);
     EXPECT_EQ(log(), "|> INFO z1 - early 1\nraw\n|> INFO z1 - early 2\n|> INFO z2 - late\n");
     EXPECT_FALSE(std::filesystem::exists(temporary));
+}
+
+// Names come the DOS way: either separator, any letter case for a file
+// that exists.
+TEST_F(MsgSysTest, DosStyleNamesOfMessageFileAndLog) {
+    std::string dosDir = dir_.string();
+    std::replace(dosDir.begin(), dosDir.end(), '/', '\\');
+    writeMessageFile({{100, SEV_INFO, "i"}}, "voskfitr.msg");
+    MsgSys &m = install();
+    ASSERT_EQ(m.openMessageFile(dosDir + "\\VOSKFITR.MSG", 'z'), 0);
+    ASSERT_EQ(m.openLogFile((dosDir + "\\test.log").c_str()), 0);
+    m.msg(100).apply(endMsg);
+    EXPECT_EQ(log(), "|> INFO z100 - i\n");
+}
+
+// The failure is reported in the temporary log, which then stays.
+TEST_F(MsgSysTest, LogThatCannotBeOpenedIsFatal) {
+    const std::string bad = path("no/such/dir/x.log");
+    EXPECT_EXIT(install().openLogFile(bad.c_str()), ::testing::ExitedWithCode(2),
+                "Abnormal program termination; status 4, code 2");
+    MsgSys &m = install();
+    m.setHook([](int16_t, int16_t) -> int16_t { return 0; });
+    EXPECT_EQ(m.openLogFile(bad.c_str()), 1);
+    EXPECT_EQ(readFile("voskan.log").rfind("|> FATAL S6 - Unable to open specified logfile", 0), 0u);
 }
 
 // The hook decides: 0 lets the run go on; messages that the hook issues do
