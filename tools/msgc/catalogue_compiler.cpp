@@ -139,8 +139,8 @@ CatalogueResult parseCatalogue(std::istream &in, const std::string &sourceName) 
         }
         const auto [it, fresh] = firstLine.emplace(record.number, lineNumber);
         if (!fresh) {
-            result.errors.push_back(where + "message " + std::to_string(record.number) +
-                                    " already defined on line " + std::to_string(it->second));
+            result.errors.push_back(where + "message " + std::to_string(record.number) + " already defined on line " +
+                                    std::to_string(it->second));
             continue;
         }
         result.records.push_back(std::move(record));

@@ -17,11 +17,15 @@ namespace {
 
 const char *const kSeverityNames[] = {"MESSAGE", "INFO", "WARNING", "ERROR", "FATAL"};
 
-bool isWordChar(unsigned char c) { return c >= 33 && c <= 126; }
+bool isWordChar(unsigned char c) {
+    return c >= 33 && c <= 126;
+}
 
 } // namespace
 
-void MsgSys::flushAll() { std::fflush(nullptr); }
+void MsgSys::flushAll() {
+    std::fflush(nullptr);
+}
 
 MsgSys &MsgSys::msg(uint16_t number) {
     flushAll();
@@ -141,7 +145,9 @@ MsgSys &MsgSys::putUnsigned(uint16_t value) {
     return *this;
 }
 
-MsgSys &MsgSys::putInt(int16_t value) { return putLong(value); }
+MsgSys &MsgSys::putInt(int16_t value) {
+    return putLong(value);
+}
 
 MsgSys &MsgSys::putLong(int32_t value) {
     char digits[16];
@@ -260,6 +266,8 @@ MsgSys &MsgSys::overrideSeverity(uint16_t severity) {
     return *this;
 }
 
-MsgSys &endMsg(MsgSys &m) { return m.endMessage(); }
+MsgSys &endMsg(MsgSys &m) {
+    return m.endMessage();
+}
 
 } // namespace vosk

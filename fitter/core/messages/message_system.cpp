@@ -17,7 +17,9 @@ namespace {
 
 const char *const kTemporaryLogName = "voskan.log";
 
-bool isStandardStream(std::FILE *f) { return f == stdout || f == stderr; }
+bool isStandardStream(std::FILE *f) {
+    return f == stdout || f == stderr;
+}
 
 } // namespace
 
@@ -116,9 +118,13 @@ MsgSys &msgSys() {
     return processWide;
 }
 
-ScopedMsgSys::ScopedMsgSys(MsgSys &m) : previous_(installed) { installed = &m; }
+ScopedMsgSys::ScopedMsgSys(MsgSys &m) : previous_(installed) {
+    installed = &m;
+}
 
-ScopedMsgSys::~ScopedMsgSys() { installed = previous_; }
+ScopedMsgSys::~ScopedMsgSys() {
+    installed = previous_;
+}
 
 int internalError() {
     msgSys().msg(4501).putText("").apply(endMsg);

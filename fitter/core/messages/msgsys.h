@@ -118,9 +118,9 @@ private:
     bool fatalInProgress_ = false;
     uint16_t override_ = SEV_NONE;
     char programLetter_ = 'S';
-    std::string text_;    // the current message's text, without its NUL
-    size_t textPos_ = 0;  // next character of text_ to pump
-    std::string word_;    // word being collected, at most kMaxWordLength characters
+    std::string text_;   // the current message's text, without its NUL
+    size_t textPos_ = 0; // next character of text_ to pump
+    std::string word_;   // word being collected, at most kMaxWordLength characters
 };
 
 MsgSys &endMsg(MsgSys &m);

@@ -101,7 +101,8 @@ std::vector<Call> scanCalls(const fs::path &root) {
         const std::string code = codeOnly(readAll(entry.path()));
         for (auto it = std::sregex_iterator(code.begin(), code.end(), call); it != std::sregex_iterator(); ++it) {
             const size_t at = static_cast<size_t>(it->position(0));
-            const size_t line = 1 + static_cast<size_t>(std::count(code.begin(), code.begin() + static_cast<long>(at), '\n'));
+            const size_t line =
+                1 + static_cast<size_t>(std::count(code.begin(), code.begin() + static_cast<long>(at), '\n'));
             calls.push_back({static_cast<uint16_t>(std::stoul((*it)[1].str())),
                              countInserts(code, at + static_cast<size_t>(it->length(0))),
                              fs::relative(entry.path(), root.parent_path()).string() + ":" + std::to_string(line)});
@@ -115,7 +116,9 @@ msgc::CatalogueResult catalogue() {
     return msgc::parseCatalogue(in, "messages.txt");
 }
 
-size_t slots(const std::string &text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\t')); }
+size_t slots(const std::string &text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\t'));
+}
 
 TEST(CatalogueTest, ScannerReadsChains) {
     const std::string src = "void f() {\n"

@@ -84,7 +84,9 @@ TEST_F(MessageFileTest, DamagedFilesAreRefused) {
 
 // With a hook that lets the run go on, a refused file gives result 1 and
 // leaves no file open, so later messages are built-in 10.
-int16_t keepGoing(int16_t, int16_t) { return 0; }
+int16_t keepGoing(int16_t, int16_t) {
+    return 0;
+}
 
 TEST_F(MessageFileTest, RefusedFileLeavesNoFileOpen) {
     MsgSys &m = install();

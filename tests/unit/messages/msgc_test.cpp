@@ -22,7 +22,9 @@ TEST_F(MsgcTest, AcceptedSource) {
                          "4549 INFO Fitting design <> for device <>\r\n"
                          "5025 PLAIN <>\n"
                          "7 FATAL  two  blanks  \n"
-                         "65535 WARNING " + word150 + "\n"
+                         "65535 WARNING " +
+                         word150 +
+                         "\n"
                          "0 MESSAGE\n");
     ASSERT_TRUE(r.errors.empty()) << r.errors.front();
     ASSERT_EQ(r.records.size(), 5u);
@@ -67,10 +69,16 @@ TEST_F(MsgcTest, RefusedLines) {
 
 TEST_F(MsgcTest, ImageLayout) {
     const std::string image = msgc::buildMessageFile({{300, SEV_ERROR, "b\t"}, {20, SEV_INFO, "a"}});
-    const std::string expected = std::string("\x64\x9B\x0F\xED") +                    // magic
-                                 std::string("\0\0\x03" "b\t\0", 6) +                 // 300 at offset 4
-                                 std::string("\0\0\x01" "a\0", 5) +                   // 20 at offset 10
-                                 std::string("\x14\0\x0A\0\0\0" "\x2C\x01\x04\0\0\0", 12) + // index, sorted
+    const std::string expected = std::string("\x64\x9B\x0F\xED") + // magic
+                                 std::string("\0\0\x03"
+                                             "b\t\0",
+                                             6) + // 300 at offset 4
+                                 std::string("\0\0\x01"
+                                             "a\0",
+                                             5) + // 20 at offset 10
+                                 std::string("\x14\0\x0A\0\0\0"
+                                             "\x2C\x01\x04\0\0\0",
+                                             12) + // index, sorted
                                  std::string("\x02\0", 2);
     EXPECT_EQ(image, expected);
 }

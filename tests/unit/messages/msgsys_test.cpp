@@ -26,33 +26,36 @@ TEST_F(MsgSysTest, TextsSlotsAndInserts) {
     };
     const std::string word150(150, 'x');
     const Case cases[] = {
-        {"two slots, one insert: text stops at the second slot", "A\tB\tC",
-         [](MsgSys &m) { m.putText("x"); }, kHeader + "A x B\n"},
+        {"two slots, one insert: text stops at the second slot", "A\tB\tC", [](MsgSys &m) { m.putText("x"); },
+         kHeader + "A x B\n"},
         {"more inserts than slots: the rest is dropped", "A\tB", [](MsgSys &m) { m.putText("x").putText("y"); },
          kHeader + "A x B\n"},
         {"blanks, tabs and newlines between words give single blanks", "\t.",
          [](MsgSys &m) { m.putText("  a \t\t b\r\n\nc  "); }, kHeader + "a b c .\n"},
         {"spacing of the text itself collapses", "  one    two  ", [](MsgSys &) {}, kHeader + "one two\n"},
-        {"bytes of 128 and above are left out of a word", "\t", [](MsgSys &m) { m.putText("ab\xE9\xFF" "cd"); },
+        {"bytes of 128 and above are left out of a word", "\t",
+         [](MsgSys &m) {
+             m.putText("ab\xE9\xFF"
+                       "cd");
+         },
          kHeader + "abcd\n"},
         {"numbers: unsigned 16-bit, signed 16-bit, signed 32-bit", "\t\t\t\t",
          [](MsgSys &m) { m.putUnsigned(65535).putInt(-1).putLong(-100000).putLong(2147483647); },
          kHeader + "65535 -1 -100000 2147483647\n"},
         {"a character; a blank or control character inserts nothing", "[\t|\t|\t]",
          [](MsgSys &m) { m.putChar('Q').putChar(' ').putChar('\x01'); }, kHeader + "[ Q | | ]\n"},
-        {"an empty text argument fills its slot with nothing", "Internal error\t- check", [](MsgSys &m) { m.putText(""); },
-         kHeader + "Internal error - check\n"},
+        {"an empty text argument fills its slot with nothing", "Internal error\t- check",
+         [](MsgSys &m) { m.putText(""); }, kHeader + "Internal error - check\n"},
         {"a null text argument counts as empty", "a\tb", [](MsgSys &m) { m.putText(nullptr); }, kHeader + "a b\n"},
         {"a 150-character word stays whole", "\t", [&](MsgSys &m) { m.putString(word150); },
          kHeader + "\n" + kIndent + word150 + "\n"},
         {"a longer run is cut into 150-character words, nothing lost", "\t",
          [&](MsgSys &m) { m.putString(word150 + "yz"); }, kHeader + "\n" + kIndent + word150 + "\n" + kIndent + "yz\n"},
-        {"\"~~\" in the text breaks the line and is not written", "first~~second third",
-         [](MsgSys &) {}, kHeader + "first\n" + kIndent + "second third\n"},
+        {"\"~~\" in the text breaks the line and is not written", "first~~second third", [](MsgSys &) {},
+         kHeader + "first\n" + kIndent + "second third\n"},
         {"\"~~\" at the start of a word and twice in a row", "a ~~b~~~~c", [](MsgSys &) {},
          kHeader + "a\n" + kIndent + "b\n" + kIndent + "\n" + kIndent + "c\n"},
-        {"\"~~\" in an argument is written as it is", "\t", [](MsgSys &m) { m.putText("a~~b"); },
-         kHeader + "a~~b\n"},
+        {"\"~~\" in an argument is written as it is", "\t", [](MsgSys &m) { m.putText("a~~b"); }, kHeader + "a~~b\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
