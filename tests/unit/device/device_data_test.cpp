@@ -188,8 +188,9 @@ TEST_P(DeviceDataTest, SwitchMatrixReachesEverySourceSeveralTimes) {
         }
         std::set<int> records; // the ports of one record leave the block on different lines
         for (int s : data_.muxLines[j])
-            if (s < ports)
+            if (s < ports) {
                 EXPECT_TRUE(records.insert(s / 3).second) << "record " << s / 3 << " twice on line " << j;
+            }
     }
     for (int s = 0; s < S; ++s) {
         const auto &src = data_.sources[s];
