@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "fitter/core/containers/seg_array.h"
 #include "fitter/core/design/pla_design.h" // indexArray, PLAdsgn
@@ -305,6 +306,9 @@ public:
     controlTerm *term(uint16_t index) const { return index < controlTermCount ? &controlTerms[index] : nullptr; }
     // Name of a symbol; "" for an index that has none.
     const std::string &symbolName(uint16_t symbol);
+    // The symbol of the exact (case-sensitive) text, entered at the next
+    // index when absent.
+    uint16_t findOrAddSymbol(std::string_view name);
 
     // First object (ascending) whose own, input-register or macrocell
     // symbol is the symbol; 0xFFFF when none.
