@@ -229,13 +229,36 @@ private:
                     }
                 }
             }
-            // A state whose only actions reduce by one rule reduces without
-            // reading a look-ahead, so a token's action runs before the next
-            // token is scanned.
-            const bool shifts = std::any_of(row.begin(), row.end(), [](int v) { return v > 0; });
-            if (!shifts && reduceRules.size() == 1 && *reduceRules.begin() != 0)
-                t_.defaultReduction[s] = *reduceRules.begin();
+            chooseDefaultReduction(s, reduceRules);
         }
+    }
+
+    // yacc's default reductions: the state's most frequent reduction takes
+    // every look-ahead that has no action of its own, so an item complete
+    // before a bad token is kept; a state with no shift at all then reduces
+    // without reading, so a token's action runs before the next one is
+    // scanned. A state that shifts the error token keeps its error entries,
+    // so a list with an error alternative recovers within the list.
+    void chooseDefaultReduction(int s, const std::set<int> &reduceRules) {
+        std::vector<int> &row = t_.action[s];
+        std::map<int, int> uses;
+        for (int v : row)
+            if (v < 0 && v != kAccept)
+                ++uses[-v];
+        if (uses.empty())
+            return;
+        int best = uses.begin()->first;
+        for (const auto &[rule, n] : uses)
+            if (n > uses[best])
+                best = rule;
+        const bool shifts = std::any_of(row.begin(), row.end(), [](int v) { return v > 0; });
+        if (!shifts && reduceRules.size() == 1)
+            t_.defaultReduction[s] = best;
+        if (row[1] > 0) // shifts the error token
+            return;
+        for (int a = 0; a < g_.terminalCount; ++a)
+            if (row[a] == 0 && a != 1)
+                row[a] = -best;
     }
 
     const Grammar &g_;
