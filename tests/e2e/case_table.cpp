@@ -115,6 +115,8 @@ std::vector<Case> loadCaseFile(const std::string &path, std::string &error) {
                 return cases;
             }
             c.files.push_back(f);
+        } else if (word == "remove") {
+            c.removals.push_back(rest);
         } else if (word == "env") {
             size_t eq = rest.find('=');
             c.env.emplace_back(rest.substr(0, eq), eq == std::string::npos ? "" : decodeEscapes(rest.substr(eq + 1)));

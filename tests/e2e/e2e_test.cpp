@@ -75,6 +75,7 @@ RunResult runCase(const Case &c, const fs::path &scratch) {
         writeFile(scratch / "work" / f.name, text, f.crlf);
     }
     fs::create_directories(scratch / "work");
+    for (const auto &r : c.removals) fs::remove(scratch / "work" / r);
     writeFile(scratch / "stdin", c.stdinText, false);
 
     std::vector<std::string> args = c.argv;
