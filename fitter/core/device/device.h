@@ -68,6 +68,7 @@ public:
     uint16_t csmOutputsPerBlock() const { return fuseRows_; }
     uint16_t csmSelectFuses() const { return csmSelectFuses_; }
     uint16_t blockClockCount() const { return (blockWord_ >> 7) & 7; }
+    uint16_t oeTermsPerBlock() const { return (blockWord_ >> 10) & 7; } // 0 = no limit
     uint16_t hasCellControlSwitches() const { return ioWord_ & 3; }
     uint16_t clockPinCounts() const;
     uint16_t extraClockPinCount() const { return (inputPinWord_ >> 5) & 0x1F; }
