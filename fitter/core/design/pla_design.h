@@ -220,6 +220,9 @@ public:
     uint8_t origin = 0;
     OptionBlock options;          // option words, status word, key code, debug level, "B=" values
     uint16_t firstNodeNumber = 2; // FIRSTNONGLOBALNODE replaces it
+    // Most product terms a control equation may have, four bits each: bits
+    // 0-3 XOR term, 4-7 output enable, 8-11 preset, 12-15 reset.
+    uint16_t controlTermLimits = 0x1111;
 
 private:
     std::optional<std::string> headers_[kHeaderCount];
