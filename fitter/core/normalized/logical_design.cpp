@@ -62,7 +62,9 @@ bool indexArrayHolds(const indexArray *array, uint16_t value) {
 
 // ---- records -----------------------------------------------------------
 
-registerRec::~registerRec() { deleteIndexArray(fanout_); }
+registerRec::~registerRec() {
+    deleteIndexArray(fanout_);
+}
 
 void registerRec::setFanout(indexArray *f) {
     if (f != fanout_)
@@ -77,7 +79,9 @@ registerRec *newRegisterRec() {
     return reg;
 }
 
-void deleteRegisterRec(registerRec *reg) { heap::destroy(reg); }
+void deleteRegisterRec(registerRec *reg) {
+    heap::destroy(reg);
+}
 
 placeObj::~placeObj() {
     deleteRegisterRec(inputReg_);
@@ -174,7 +178,9 @@ uint16_t logicalDsgn::carrierOfSymbol(uint16_t symbol, Carrier *how) {
     return kNoIndex;
 }
 
-uint16_t logicalDsgn::placeObjIndexOfSymbol(uint16_t symbol) { return carrierOfSymbol(symbol, nullptr); }
+uint16_t logicalDsgn::placeObjIndexOfSymbol(uint16_t symbol) {
+    return carrierOfSymbol(symbol, nullptr);
+}
 
 uint16_t logicalDsgn::clockKind(const registerRec &reg) {
     if (reg.kind() < 2 || reg.kind() > 4)

@@ -204,8 +204,8 @@ public:
     // list they replace; release* frees and clears.
     registerRec *inputReg() const { return inputReg_; }
     registerRec *macrocell() const { return macrocell_; }
-    indexArray *inputs() const { return inputs_; }  // symbol indexes, ascending
-    indexArray *fanout() const { return fanout_; }  // placeObj indexes, ascending
+    indexArray *inputs() const { return inputs_; } // symbol indexes, ascending
+    indexArray *fanout() const { return fanout_; } // placeObj indexes, ascending
     void setInputReg(registerRec *r);
     void setMacrocell(registerRec *r);
     void setInputs(indexArray *list);

@@ -75,8 +75,23 @@ protected:
 // Symbols in the order of the design, the long full name kept whole.
 TEST_F(BuildTest, SymbolsAndMaps) {
     normalize(vosk835());
-    const char *expected[] = {"GND", "VCC", "NO_NODE_NAME", "CLK", "A", "Q", "Y", "N1", "B", "BQ", "I", "IR",
-                              "GN", "UNUSED", "Z", "LONG_NAME_OF_SIGNAL", "LONG_NAME_OF_SIGNAL.XORR_REG"};
+    const char *expected[] = {"GND",
+                              "VCC",
+                              "NO_NODE_NAME",
+                              "CLK",
+                              "A",
+                              "Q",
+                              "Y",
+                              "N1",
+                              "B",
+                              "BQ",
+                              "I",
+                              "IR",
+                              "GN",
+                              "UNUSED",
+                              "Z",
+                              "LONG_NAME_OF_SIGNAL",
+                              "LONG_NAME_OF_SIGNAL.XORR_REG"};
     ASSERT_EQ(dsgn_->symbolList.lastIndex(), std::size(expected) - 1);
     for (uint16_t s = 0; s < std::size(expected); ++s)
         EXPECT_EQ(dsgn_->symbolList[s].name, expected[s]) << s;
@@ -94,8 +109,9 @@ TEST_F(BuildTest, ControlTerms) {
         uint16_t term;
         V signals;
         uint16_t ptCount, group;
-    } cases[] = {{0, {0}, 1, 0}, {1, {1}, 1, 0},   {2, {}, 0, 0},     {3, {4}, 1, 0},   {4, {3}, 1, 1},    {5, {4, 5}, 2, 2},
-                 {6, {5}, 1, 4}, {7, {3, 4}, 1, 6}, {8, {9, 11}, 2, 7}, {9, {9}, 1, 10}, {10, {16}, 1, 11}};
+    } cases[] = {{0, {0}, 1, 0},     {1, {1}, 1, 0},    {2, {}, 0, 0},    {3, {4}, 1, 0},
+                 {4, {3}, 1, 1},     {5, {4, 5}, 2, 2}, {6, {5}, 1, 4},   {7, {3, 4}, 1, 6},
+                 {8, {9, 11}, 2, 7}, {9, {9}, 1, 10},   {10, {16}, 1, 11}};
     for (const Case &c : cases) {
         const controlTerm &t = dsgn_->controlTerms[c.term];
         EXPECT_EQ(items(&t.signals()), c.signals) << c.term;
@@ -111,10 +127,11 @@ TEST_F(BuildTest, ObjectsAndKinds) {
         const char *name;
         uint16_t pinNode, kind, primary, xorTerm, oe;
         bool pin;
-    } cases[] = {{"CLK", 0, 1, 2, 2, 2, true}, {"A", 1, 1, 2, 2, 2, true},     {"Q", 2, 4, 3, 2, 2, true},
-                 {"Y", 3, 5, 5, 9, 3, true},   {"N1", 4, 9, 6, 2, 2, false},   {"B", 5, 4, 1, 2, 2, true},
-                 {"I", 7, 2, 2, 2, 2, true},   {"UNUSED", 11, 0, 2, 2, 2, true}, {"Z", 12, 3, 8, 2, 2, true},
-                 {"LONG_NAME_OF_SIGNAL", 13, 1, 2, 2, 2, true}};
+    } cases[] = {{"CLK", 0, 1, 2, 2, 2, true}, {"A", 1, 1, 2, 2, 2, true},
+                 {"Q", 2, 4, 3, 2, 2, true},   {"Y", 3, 5, 5, 9, 3, true},
+                 {"N1", 4, 9, 6, 2, 2, false}, {"B", 5, 4, 1, 2, 2, true},
+                 {"I", 7, 2, 2, 2, 2, true},   {"UNUSED", 11, 0, 2, 2, 2, true},
+                 {"Z", 12, 3, 8, 2, 2, true},  {"LONG_NAME_OF_SIGNAL", 13, 1, 2, 2, 2, true}};
     ASSERT_EQ(dsgn_->placeObjList.lastIndex(), std::size(cases) - 1) << "no object for BQ, IR, GN and VCC";
     for (uint16_t k = 0; k < std::size(cases); ++k) {
         const Case &c = cases[k];
@@ -177,9 +194,9 @@ TEST_F(BuildTest, InputAndFanoutLists) {
         uint16_t object;
         V inputs, fanout;
     } cases[] = {
-        {0, {}, {5}},        {1, {}, {2, 3, 5}},   {2, {4}, {3, 4}}, // Q's single clock CLK is no input
-        {3, {4, 5, 9}, {}},  {4, {5}, {}},         {5, {3, 4}, {}}, // B's clock CLK & A adds both
-        {6, {}, {}},         {7, {}, {}},          {8, {9, 11}, {}}, {9, {}, {}},
+        {0, {}, {5}},       {1, {}, {2, 3, 5}}, {2, {4}, {3, 4}}, // Q's single clock CLK is no input
+        {3, {4, 5, 9}, {}}, {4, {5}, {}},       {5, {3, 4}, {}},  // B's clock CLK & A adds both
+        {6, {}, {}},        {7, {}, {}},        {8, {9, 11}, {}}, {9, {}, {}},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(items(object(c.object).inputs()), c.inputs) << c.object;
@@ -208,8 +225,14 @@ TEST_F(BuildTest, ClockKind) {
     EXPECT_EQ(dsgn_->macrocellClockKind(object(0)), 0) << "no macrocell";
     struct Case {
         uint16_t kind, clock, expected;
-    } cases[] = {{2, 0, 2}, {3, 1, 2}, {4, 2, 1}, {2, 9, 2} /* BQ, a register symbol */, {2, 6, 0} /* Q's class */,
-                 {1, 4, 0}, {2, 11, 0} /* out of range */, {2, 10, 0} /* no object carries it */};
+    } cases[] = {{2, 0, 2},
+                 {3, 1, 2},
+                 {4, 2, 1},
+                 {2, 9, 2} /* BQ, a register symbol */,
+                 {2, 6, 0} /* Q's class */,
+                 {1, 4, 0},
+                 {2, 11, 0} /* out of range */,
+                 {2, 10, 0} /* no object carries it */};
     for (const Case &c : cases) {
         registerRec r;
         r.setKind(c.kind);
@@ -225,8 +248,12 @@ TEST_F(BuildTest, ClockKind) {
 
 // The clock and check steps run after the build, then the closing line.
 std::vector<std::string> stepLog;
-void recordClocks(logicalDsgn &d) { stepLog.push_back("clocks " + std::to_string(d.placeObjList.lastIndex())); }
-void recordChecks(logicalDsgn &) { stepLog.push_back("checks"); }
+void recordClocks(logicalDsgn &d) {
+    stepLog.push_back("clocks " + std::to_string(d.placeObjList.lastIndex()));
+}
+void recordChecks(logicalDsgn &) {
+    stepLog.push_back("checks");
+}
 
 TEST_F(BuildTest, StepsAndClosingLine) {
     stepLog.clear();
@@ -303,6 +330,31 @@ TEST_F(NormalizedTest, RuleFlags) {
         EXPECT_EQ(dsgn_->clockRules.word, c.word) << c.dev->number() << " " << c.known;
         EXPECT_EQ(dsgn_->defaultClockPin(), c.dev->defaultClockPin());
     }
+}
+
+} // namespace
+} // namespace vosk
+
+namespace vosk {
+namespace {
+
+// Internal inconsistencies give 5048 with the offending value and the phase
+// goes on: a signal without PinNode, a canonical set above its own index.
+TEST_F(NormalizedTest, InconsistenciesGive5048) {
+    const uint16_t p = pinNode("P", true, 0, 1);
+    const uint16_t sP = signal(p);
+    design_->signals.at(1).pinNode = kNoIndex;
+    const uint16_t good = set({row({sP})});
+    set({row({sP})}, 0xFFFF); // used by no signal, equal to no earlier set
+    set({row({sP})}, 3);
+    set({row({sP})});
+    control(p, PinNode::kPrimary, good);
+    normalize(vosk835());
+    EXPECT_EQ(messages(), (std::vector<std::string>{"5048 65535", "5048 65535", "5048 3"}));
+    EXPECT_EQ(items(&dsgn_->signalSymbolMap), (V{3, 0}));
+    EXPECT_EQ(items(&dsgn_->setTermMap), (V{3, 0xFFFF, 0xFFFF, 4}));
+    EXPECT_EQ(dsgn_->controlTermCount, 5) << "the count pass takes only sets that stand for themselves";
+    EXPECT_EQ(object(0).kind(), 3);
 }
 
 } // namespace

@@ -23,13 +23,13 @@ namespace vosk::testing_support {
 class NormalizedTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("vosk_norm_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            std::filesystem::temp_directory_path() / ("vosk_norm_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
         const std::string path = (dir_ / "VOSKFITR.MSG").string();
-        std::ofstream(path, std::ios::binary) << msgc::buildMessageFile(
-            {{5041, 2, "dropped"}, {5048, 3, "\t"}, {5051, 2, "\t"}, {5062, 2, "\t"}});
+        std::ofstream(path, std::ios::binary)
+            << msgc::buildMessageFile({{5041, 2, "dropped"}, {5048, 3, "\t"}, {5051, 2, "\t"}, {5062, 2, "\t"}});
         log_ = std::tmpfile();
         msgs_ = std::make_unique<MsgSys>(log_);
         msgs_->setTemporaryLogDirectory(dir_.string());
