@@ -36,5 +36,15 @@ test-asan: bootstrap $(BUILD_ASAN)/build.ninja
 	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# Builds the reader's fuzz target with clang and runs it for FUZZ_SECONDS over a
+# corpus seeded from the example designs and the test fixtures.
+fuzz: bootstrap
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DVOSK_FUZZ=ON -DVOSK_SANITIZE=ON -DVOSK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+	cmake --build build-fuzz -j $(JOBS) --target reader_fuzz
+	mkdir -p build-fuzz/corpus
+	build-fuzz/fuzz/reader_fuzz -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/ \
+	  build-fuzz/corpus examples tests/fixtures
+
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) build-fuzz

@@ -73,6 +73,12 @@ int collectRowText(PLAinput &reader, const char *text);   // 1: a row beyond the
 void decodeRow(PLAinput &reader);
 int buildTermSets(PLAinput &reader); // 1: the set-table guard
 
+// Releases the product-term tables, literal lists and set tables of every
+// design read so far, which then must not be used. The fitter reads one
+// design and never calls it; programs that read many (fuzzing, benchmarks)
+// call it between designs.
+void releaseProductTermStorage();
+
 // The JEDEC file name made from a header or file name: cut at the first '.'
 // of its file-name part, ".JED" appended.
 std::string jedecFileName(const std::string &name);

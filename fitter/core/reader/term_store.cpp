@@ -1,10 +1,11 @@
 #include "fitter/core/reader/term_store.h"
 
+#include "fitter/core/reader/pla_reader.h"
+
 #include <memory>
 #include <vector>
 
 namespace vosk::term_store {
-namespace {
 
 struct Store {
     static constexpr size_t kWordBlock = 32768;
@@ -20,8 +21,6 @@ Store &store() {
     static Store s;
     return s;
 }
-
-} // namespace
 
 ProductTerm *productTerms(size_t count) {
     store().termTables.push_back(std::make_unique<ProductTerm[]>(count));
@@ -48,3 +47,12 @@ uint16_t *words(size_t count) {
 }
 
 } // namespace vosk::term_store
+
+namespace vosk {
+
+void releaseProductTermStorage() {
+    term_store::Store &s = term_store::store();
+    s = term_store::Store();
+}
+
+} // namespace vosk

@@ -127,6 +127,7 @@ protected:
         return *p;
     }
 
+public:
     // Product term t as its literals, "a" for a, "!a" for a complemented.
     std::string literals(uint16_t t) {
         const ProductTerm &term = design_->productTerms[t];
@@ -150,6 +151,7 @@ protected:
         return out;
     }
 
+protected:
     std::filesystem::path dir_;
     std::FILE *log_ = nullptr;
     std::FILE *trace_ = nullptr;
