@@ -148,7 +148,7 @@ void NormalizationBuild::buildControlTerms() {
         else if (!isConstantTrue(i))
             ++count;
     }
-    auto *records = static_cast<controlTerm *>(heap::calloc(count, sizeof(controlTerm)));
+    auto *records = static_cast<controlTerm *>(heap::allocAligned(sizeof(controlTerm) * count, alignof(controlTerm), true));
     if (!records) {
         segArrayOutOfMemoryHook();
         std::abort();

@@ -130,7 +130,7 @@ logicalDsgn::~logicalDsgn() {
     if (controlTerms) {
         for (uint16_t i = 0; i < controlTermCount; ++i)
             freeIndexItems(controlTerms[i].signalList);
-        heap::free(controlTerms);
+        heap::freeAligned(controlTerms);
     }
     // The lists follow as members, in the order inpRefList, symbolList, placeObjList.
 }
