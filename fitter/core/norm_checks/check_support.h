@@ -1,0 +1,37 @@
+// Small helpers of the normalization checks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "fitter/core/device/device.h"
+#include "fitter/core/normalized/logical_design.h"
+
+namespace vosk::normchecks {
+
+template <class F> void forEachObject(logicalDsgn &design, F f) {
+    placeObjList &objects = design.placeObjList;
+    if (objects.isEmpty())
+        return;
+    const uint16_t last = objects.lastIndex();
+    for (uint32_t i = 0; i <= last; ++i)
+        if (objects.isValid(uint16_t(i)))
+            f(uint16_t(i), objects[uint16_t(i)]);
+}
+
+// Flushes every output stream and writes a check's heading into the log.
+void heading(const char *text);
+
+inline bool hasFanout(const indexArray *list) { return list && list->count != 0; }
+
+// The PinNode of the parsed design with that index; null when there is none.
+PinNode *pinNodeAt(logicalDsgn &design, uint16_t index);
+
+// "A" for block 1 up to "P" for block 16; '?' for a block that has no letter.
+char blockLetter(uint16_t block);
+
+// The device block (1 = A) of a node number: its macrocell's block, or on a
+// device with input registers its input register's; 0 when neither.
+uint16_t nodeBlock(const device &dev, uint16_t node);
+
+} // namespace vosk::normchecks
