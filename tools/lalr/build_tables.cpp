@@ -217,14 +217,16 @@ private:
                         cell = mine;
                     } else if (cell > 0) {
                         ++t_.shiftReduceConflicts;
-                        conflict(s, a, "shift over reduce by rule " + std::to_string(it.rule) + " (line " +
-                                           std::to_string(g_.rules[it.rule].line) + ")");
+                        conflict(s, a,
+                                 "shift over reduce by rule " + std::to_string(it.rule) + " (line " +
+                                     std::to_string(g_.rules[it.rule].line) + ")");
                     } else {
                         ++t_.reduceReduceConflicts;
                         const int other = cell == kAccept ? 0 : -cell;
                         const int keep = std::min(other, it.rule);
-                        conflict(s, a, "reduce by rule " + std::to_string(keep) + " over rule " +
-                                           std::to_string(std::max(other, it.rule)));
+                        conflict(s, a,
+                                 "reduce by rule " + std::to_string(keep) + " over rule " +
+                                     std::to_string(std::max(other, it.rule)));
                         cell = keep == 0 ? kAccept : -keep;
                     }
                 }
@@ -272,6 +274,8 @@ private:
 
 } // namespace
 
-Tables buildTables(const Grammar &g) { return TableBuilder(g).build(); }
+Tables buildTables(const Grammar &g) {
+    return TableBuilder(g).build();
+}
 
 } // namespace vosk::lalr

@@ -29,7 +29,8 @@ struct Lexeme {
 
 class GrammarReader {
 public:
-    GrammarReader(std::string path, std::string text, Grammar &g) : path_(std::move(path)), text_(std::move(text)), g_(g) {}
+    GrammarReader(std::string path, std::string text, Grammar &g)
+        : path_(std::move(path)), text_(std::move(text)), g_(g) {}
 
     bool read() {
         addSymbol("$end", true, "0");

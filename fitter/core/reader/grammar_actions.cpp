@@ -29,9 +29,13 @@ uint16_t decimal(const char *text) {
     return text ? static_cast<uint16_t>(option_text::readDecimal(text).value) : 0;
 }
 
-uint16_t line() { return scannerLineNumber(); }
+uint16_t line() {
+    return scannerLineNumber();
+}
 
-void lineMessage(uint16_t number) { msgSys().msg(number).putUnsigned(line()).apply(endMsg); }
+void lineMessage(uint16_t number) {
+    msgSys().msg(number).putUnsigned(line()).apply(endMsg);
+}
 
 // The column kind of a polarity mark: 1 none, 2 "-", 3 "+".
 uint8_t columnKind(uint16_t polarity) {
@@ -46,14 +50,12 @@ struct SuffixEntry {
 // Output suffixes that carry a code; the five input-only spellings are
 // handled on their own.
 constexpr SuffixEntry kOutputSuffixes[] = {
-    {Action::outputC, 1},         {Action::outputCp, 3},        {Action::outputLh, 4},
-    {Action::outputRe, 5},        {Action::outputPr, 7},        {Action::outputOe, 9},
-    {Action::outputD, 21},        {Action::outputReg, 12},      {Action::outputT, 10},
-    {Action::outputG, 16},        {Action::outputLe, 17},       {Action::outputJ, 13},
-    {Action::outputK, 14},        {Action::outputS, 22},        {Action::outputXorrT, 24},
-    {Action::outputXorlT, 25},    {Action::outputXorrLe, 26},   {Action::outputXorlLe, 27},
-    {Action::outputXorrReg, 28},  {Action::outputXorlReg, 29},  {Action::outputXorrD, 30},
-    {Action::outputXorlD, 31},    {Action::outputXorrFb, 32},   {Action::outputXorlFb, 33},
+    {Action::outputC, 1},       {Action::outputCp, 3},      {Action::outputLh, 4},       {Action::outputRe, 5},
+    {Action::outputPr, 7},      {Action::outputOe, 9},      {Action::outputD, 21},       {Action::outputReg, 12},
+    {Action::outputT, 10},      {Action::outputG, 16},      {Action::outputLe, 17},      {Action::outputJ, 13},
+    {Action::outputK, 14},      {Action::outputS, 22},      {Action::outputXorrT, 24},   {Action::outputXorlT, 25},
+    {Action::outputXorrLe, 26}, {Action::outputXorlLe, 27}, {Action::outputXorrReg, 28}, {Action::outputXorlReg, 29},
+    {Action::outputXorrD, 30},  {Action::outputXorlD, 31},  {Action::outputXorrFb, 32},  {Action::outputXorlFb, 33},
 };
 
 } // namespace
@@ -81,8 +83,8 @@ void GrammarActions::declarePinNode(const char *name, uint16_t polarity, const c
         p->type |= PinNode::kForeignPolarity;
     }
     uint16_t flags = static_cast<uint16_t>(p->flags & ~(PinNode::kPin | (3u << PinNode::kPolarityShift)));
-    flags |= (pin ? PinNode::kPin : 0) | static_cast<uint16_t>(polarity << PinNode::kPolarityShift) |
-             PinNode::kDeclared;
+    flags |=
+        (pin ? PinNode::kPin : 0) | static_cast<uint16_t>(polarity << PinNode::kPolarityShift) | PinNode::kDeclared;
     p->flags = flags;
     if (pair == kNoIndex)
         return;
@@ -192,9 +194,9 @@ uint16_t GrammarActions::outputSuffix(Action action) {
     for (const SuffixEntry &e : kOutputSuffixes)
         if (e.action == action)
             return e.code;
-    const char *text = action == Action::outputQ   ? ".Q"
-                       : action == Action::outputX ? ".X"
-                       : action == Action::outputL ? ".L"
+    const char *text = action == Action::outputQ    ? ".Q"
+                       : action == Action::outputX  ? ".X"
+                       : action == Action::outputL  ? ".L"
                        : action == Action::outputFb ? ".FB"
                                                     : ".PIN";
     msgSys().msg(5535).putText(text).apply(endMsg);
@@ -265,61 +267,135 @@ std::optional<int> GrammarActions::run(Action action, std::span<const ParseValue
         return std::nullopt;
     case Action::endOfFile:
         return buildTermSets(r_);
-    case Action::headerTitle: header(PLAdsgn::kTitle, 5004, text(0)); break;
-    case Action::headerAuthor: header(PLAdsgn::kAuthor, 5081, text(0)); break;
-    case Action::headerChip: header(PLAdsgn::kChip, 5082, text(0)); break;
-    case Action::headerCompany: header(PLAdsgn::kCompany, 5083, text(0)); break;
-    case Action::headerDate: header(PLAdsgn::kDate, 5084, text(0)); break;
-    case Action::headerDevice: header(PLAdsgn::kDeviceName, 5001, text(0)); break;
-    case Action::headerFileName: header(PLAdsgn::kDesignFileName, 5080, text(0)); break;
-    case Action::headerPattern: header(PLAdsgn::kPattern, 5085, text(0)); break;
-    case Action::headerRevision: header(PLAdsgn::kRevision, 5086, text(0)); break;
-    case Action::headerJedFile: header(PLAdsgn::kJedecFileName, 5002, text(0)); break;
-    case Action::headerXrefFile: header(PLAdsgn::kXrefFileName, 5005, text(0)); break;
-    case Action::headerSignature: header(PLAdsgn::kSignature, 5108, text(0)); break;
-    case Action::headerFirstNode: d_.firstNodeNumber = decimal(text(0)); break;
-    case Action::syntaxError: lineMessage(5006); break;
-    case Action::statementPin: r_.statement |= PLAinput::kStatementPin; break;
-    case Action::statementNode: r_.statement &= static_cast<uint8_t>(~PLAinput::kStatementPin); break;
-    case Action::pinNodeNumbered: declarePinNode(text(0), number(1), text(3), number(4)); break;
-    case Action::pinNodeBare: declarePinNode(text(0), number(1), nullptr, number(2)); break;
-    case Action::polarityNone: result.number = kPolarityNone; break;
-    case Action::polarityMinus: result.number = kPolarityMinus; break;
-    case Action::polarityPlus: result.number = kPolarityPlus; break;
-    case Action::noSecondXor: result.number = 0; break;
-    case Action::secondXor: result.number = 1; break;
-    case Action::noPair: result.number = kNoIndex; break;
-    case Action::pairName: result.number = d_.pins.findOrAdd(text(1)); break;
+    case Action::headerTitle:
+        header(PLAdsgn::kTitle, 5004, text(0));
+        break;
+    case Action::headerAuthor:
+        header(PLAdsgn::kAuthor, 5081, text(0));
+        break;
+    case Action::headerChip:
+        header(PLAdsgn::kChip, 5082, text(0));
+        break;
+    case Action::headerCompany:
+        header(PLAdsgn::kCompany, 5083, text(0));
+        break;
+    case Action::headerDate:
+        header(PLAdsgn::kDate, 5084, text(0));
+        break;
+    case Action::headerDevice:
+        header(PLAdsgn::kDeviceName, 5001, text(0));
+        break;
+    case Action::headerFileName:
+        header(PLAdsgn::kDesignFileName, 5080, text(0));
+        break;
+    case Action::headerPattern:
+        header(PLAdsgn::kPattern, 5085, text(0));
+        break;
+    case Action::headerRevision:
+        header(PLAdsgn::kRevision, 5086, text(0));
+        break;
+    case Action::headerJedFile:
+        header(PLAdsgn::kJedecFileName, 5002, text(0));
+        break;
+    case Action::headerXrefFile:
+        header(PLAdsgn::kXrefFileName, 5005, text(0));
+        break;
+    case Action::headerSignature:
+        header(PLAdsgn::kSignature, 5108, text(0));
+        break;
+    case Action::headerFirstNode:
+        d_.firstNodeNumber = decimal(text(0));
+        break;
+    case Action::syntaxError:
+        lineMessage(5006);
+        break;
+    case Action::statementPin:
+        r_.statement |= PLAinput::kStatementPin;
+        break;
+    case Action::statementNode:
+        r_.statement &= static_cast<uint8_t>(~PLAinput::kStatementPin);
+        break;
+    case Action::pinNodeNumbered:
+        declarePinNode(text(0), number(1), text(3), number(4));
+        break;
+    case Action::pinNodeBare:
+        declarePinNode(text(0), number(1), nullptr, number(2));
+        break;
+    case Action::polarityNone:
+        result.number = kPolarityNone;
+        break;
+    case Action::polarityMinus:
+        result.number = kPolarityMinus;
+        break;
+    case Action::polarityPlus:
+        result.number = kPolarityPlus;
+        break;
+    case Action::noSecondXor:
+        result.number = 0;
+        break;
+    case Action::secondXor:
+        result.number = 1;
+        break;
+    case Action::noPair:
+        result.number = kNoIndex;
+        break;
+    case Action::pairName:
+        result.number = d_.pins.findOrAdd(text(1));
+        break;
     case Action::gclockItem: {
         gclock *g = nullptr;
         d_.clocks.findOrAdd(text(0), &g);
         g->setPinNumber(decimal(text(3)) & gclock::kPinMask);
         break;
     }
-    case Action::abGroupHead: abGroupHead(text(2), true); break;
-    case Action::propertyHead: abGroupHead(text(0), false); break;
-    case Action::groupHead: groupHead(text(2)); break;
-    case Action::groupMember: groupMember(text(0)); break;
-    case Action::commandPlacement: command(text(1), '+', true); break;
-    case Action::commandPlacementBare: command(text(0), '+', true); break;
-    case Action::commandMinus: command(text(1), '-', false); break;
-    case Action::commandPlus: command(text(1), '+', false); break;
-    case Action::commandPlain: command(text(0), ' ', false); break;
+    case Action::abGroupHead:
+        abGroupHead(text(2), true);
+        break;
+    case Action::propertyHead:
+        abGroupHead(text(0), false);
+        break;
+    case Action::groupHead:
+        groupHead(text(2));
+        break;
+    case Action::groupMember:
+        groupMember(text(0));
+        break;
+    case Action::commandPlacement:
+        command(text(1), '+', true);
+        break;
+    case Action::commandPlacementBare:
+        command(text(0), '+', true);
+        break;
+    case Action::commandMinus:
+        command(text(1), '-', false);
+        break;
+    case Action::commandPlus:
+        command(text(1), '+', false);
+        break;
+    case Action::commandPlain:
+        command(text(0), ' ', false);
+        break;
     case Action::xrefHead: {
         Signal *s = nullptr;
         result.number = d_.signals.findOrAdd(d_.pins, text(1), number(2), &s);
         s->xref1 = text(3);
         break;
     }
-    case Action::xrefSecond: d_.signals.at(number(0)).xref2 = text(1); break;
+    case Action::xrefSecond:
+        d_.signals.at(number(0)).xref2 = text(1);
+        break;
     case Action::xrefSecondNumbered: {
         Signal &s = d_.signals.at(number(0));
         s.xref2 = text(1);
         s.xrefNumber = decimal(text(2));
         break;
     }
-    case Action::noSuffix: result.number = 0; break;
-    case Action::suffixR: result.number = 20; break;
+    case Action::noSuffix:
+        result.number = 0;
+        break;
+    case Action::suffixR:
+        result.number = 20;
+        break;
     case Action::inputQ:
     case Action::inputCom:
     case Action::inputX:
@@ -329,16 +405,43 @@ std::optional<int> GrammarActions::run(Action action, std::span<const ParseValue
     case Action::inputPin:
     case Action::inputReg:
     case Action::inputT:
-    case Action::inputG: result.number = inputSuffix(action); break;
-    case Action::outputC: case Action::outputCp: case Action::outputLh: case Action::outputRe:
-    case Action::outputPr: case Action::outputOe: case Action::outputD: case Action::outputReg:
-    case Action::outputT: case Action::outputG: case Action::outputLe: case Action::outputJ:
-    case Action::outputK: case Action::outputS: case Action::outputXorrT: case Action::outputXorlT:
-    case Action::outputXorrLe: case Action::outputXorlLe: case Action::outputXorrReg: case Action::outputXorlReg:
-    case Action::outputXorrD: case Action::outputXorlD: case Action::outputXorrFb: case Action::outputXorlFb:
-    case Action::outputQ: case Action::outputX: case Action::outputL: case Action::outputFb:
-    case Action::outputPin: result.number = outputSuffix(action); break;
-    case Action::directiveType: directiveType(text(1)); break;
+    case Action::inputG:
+        result.number = inputSuffix(action);
+        break;
+    case Action::outputC:
+    case Action::outputCp:
+    case Action::outputLh:
+    case Action::outputRe:
+    case Action::outputPr:
+    case Action::outputOe:
+    case Action::outputD:
+    case Action::outputReg:
+    case Action::outputT:
+    case Action::outputG:
+    case Action::outputLe:
+    case Action::outputJ:
+    case Action::outputK:
+    case Action::outputS:
+    case Action::outputXorrT:
+    case Action::outputXorlT:
+    case Action::outputXorrLe:
+    case Action::outputXorlLe:
+    case Action::outputXorrReg:
+    case Action::outputXorlReg:
+    case Action::outputXorrD:
+    case Action::outputXorlD:
+    case Action::outputXorrFb:
+    case Action::outputXorlFb:
+    case Action::outputQ:
+    case Action::outputX:
+    case Action::outputL:
+    case Action::outputFb:
+    case Action::outputPin:
+        result.number = outputSuffix(action);
+        break;
+    case Action::directiveType:
+        directiveType(text(1));
+        break;
     case Action::directiveInputs:
         r_.directives |= PLAinput::kSeenInputs;
         r_.inputCount = decimal(text(1));
@@ -351,16 +454,28 @@ std::optional<int> GrammarActions::run(Action action, std::span<const ParseValue
         if (r_.outputCount == 0)
             lineMessage(5010);
         break;
-    case Action::directivePhase: r_.phaseText = text(1); break;
-    case Action::directiveIlb: r_.directives |= PLAinput::kSeenIlb; break;
-    case Action::directiveOb: r_.directives |= PLAinput::kSeenOb; break;
-    case Action::inputColumn: inputColumn(text(0), number(1), number(2)); break;
-    case Action::outputColumn: outputColumn(text(0), number(1), number(2), number(3) != 0); break;
+    case Action::directivePhase:
+        r_.phaseText = text(1);
+        break;
+    case Action::directiveIlb:
+        r_.directives |= PLAinput::kSeenIlb;
+        break;
+    case Action::directiveOb:
+        r_.directives |= PLAinput::kSeenOb;
+        break;
+    case Action::inputColumn:
+        inputColumn(text(0), number(1), number(2));
+        break;
+    case Action::outputColumn:
+        outputColumn(text(0), number(1), number(2), number(3) != 0);
+        break;
     case Action::productTermHeader:
         if (beginProductTerms(r_, decimal(text(1))))
             return 2;
         break;
-    case Action::productTermRow: collectRowText(r_, text(0)); break;
+    case Action::productTermRow:
+        collectRowText(r_, text(0));
+        break;
     }
     return std::nullopt;
 }

@@ -34,7 +34,9 @@ constexpr std::array<int16_t, kMaxKind> kTerminalOfKind = buildTerminalMap();
 
 } // namespace
 
-int terminalOf(int kind) { return kind >= 0 && kind < kMaxKind ? kTerminalOfKind[kind] : -1; }
+int terminalOf(int kind) {
+    return kind >= 0 && kind < kMaxKind ? kTerminalOfKind[kind] : -1;
+}
 
 std::string ParseLoop::tokenName(int kind) const {
     if (const char *name = tok::tokenName(kind))

@@ -29,21 +29,21 @@ struct PLAinput {
     static constexpr uint8_t kStatementPin = 1u << 0; // the current PIN/NODE statement is PIN
 
     PLAdsgn *design = nullptr;
-    uint16_t mapWidth = 0;   // bytes of one output map: (".o" + 3) / 4
+    uint16_t mapWidth = 0; // bytes of one output map: (".o" + 3) / 4
     uint8_t statement = 0;
     const char *phaseText = nullptr; // the ".phase" digits, null when none
-    uint16_t inputCount = 0;  // ".i"
-    uint16_t outputCount = 0; // ".o"
-    uint32_t rowLength = 0;   // ".i" + ".o", set when the section starts
-    std::string rowBuffer;    // the row being collected
-    uint16_t rowCount = 0;    // rows decoded (and extra rows counted)
+    uint16_t inputCount = 0;         // ".i"
+    uint16_t outputCount = 0;        // ".o"
+    uint32_t rowLength = 0;          // ".i" + ".o", set when the section starts
+    std::string rowBuffer;           // the row being collected
+    uint16_t rowCount = 0;           // rows decoded (and extra rows counted)
     std::vector<uint8_t> usageMap;   // OR of all rows' output maps
     std::vector<uint8_t> outputMaps; // every row's map, mapWidth bytes each
     // Per decoded input column, the literal that a "1" gives (a column
     // declared "-" reads inverted); a "0" flips its complement bit.
     std::vector<uint16_t> columnLiterals;
-    uint8_t blockLetter = 0;  // of the current GROUP or PROPERTY statement
-    uint8_t directives = 0;   // the kSeen* flags
+    uint8_t blockLetter = 0; // of the current GROUP or PROPERTY statement
+    uint8_t directives = 0;  // the kSeen* flags
     bool sectionStarted = false;
 
     // Property lists in effect since the last GROUP or PROPERTY head.
@@ -69,7 +69,7 @@ int yyparse(PLAinput &reader);
 
 // The product-term section; each returns 0 on success.
 int beginProductTerms(PLAinput &reader, uint16_t count); // 1: the section cannot start
-int collectRowText(PLAinput &reader, const char *text);   // 1: a row beyond the count
+int collectRowText(PLAinput &reader, const char *text);  // 1: a row beyond the count
 void decodeRow(PLAinput &reader);
 int buildTermSets(PLAinput &reader); // 1: the set-table guard
 

@@ -19,7 +19,9 @@
 namespace vosk {
 namespace {
 
-uint16_t listLength(const INDEXlist &list) { return static_cast<uint16_t>(list.lastIndex() + 1); }
+uint16_t listLength(const INDEXlist &list) {
+    return static_cast<uint16_t>(list.lastIndex() + 1);
+}
 
 // The columns a row decodes: the list lengths, bounded by the declared counts.
 uint16_t inputColumnCount(const PLAinput &r) {
@@ -197,8 +199,7 @@ int buildTermSets(PLAinput &r) {
                     return 1;
                 }
                 for (uint16_t e = 0; e < filled && index == kNoIndex; ++e)
-                    if (d.sets[e][0] == members.size() &&
-                        std::equal(members.begin(), members.end(), d.sets[e] + 1))
+                    if (d.sets[e][0] == members.size() && std::equal(members.begin(), members.end(), d.sets[e] + 1))
                         index = e;
                 if (index != kNoIndex) {
                     d.sets[filled++] = d.sets[index]; // the shared set also takes the next entry

@@ -46,8 +46,7 @@ int readPlaFile(PLAinput &reader, PLAdsgn &design) {
     if (!design.header(PLAdsgn::kDesignFileName))
         design.setHeader(PLAdsgn::kDesignFileName, input);
     const char *jedec = design.header(PLAdsgn::kJedecFileName);
-    design.setHeader(PLAdsgn::kJedecFileName,
-                     jedecFileName(jedec ? jedec : design.header(PLAdsgn::kDesignFileName)));
+    design.setHeader(PLAdsgn::kJedecFileName, jedecFileName(jedec ? jedec : design.header(PLAdsgn::kDesignFileName)));
     return result;
 }
 

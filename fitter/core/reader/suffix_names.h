@@ -10,6 +10,8 @@ inline constexpr uint16_t kSuffixCodeCount = 34;
 extern const char *const suffixNames[kSuffixCodeCount];
 
 // The text of a code, "" for a code outside the table.
-inline const char *suffixName(uint16_t code) { return code < kSuffixCodeCount ? suffixNames[code] : ""; }
+inline const char *suffixName(uint16_t code) {
+    return code < kSuffixCodeCount ? suffixNames[code] : "";
+}
 
 } // namespace vosk

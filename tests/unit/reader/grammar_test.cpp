@@ -15,8 +15,9 @@ namespace {
 using GrammarTest = ReaderTest;
 
 // Header lines, then a descriptor and two rows; each test changes one part.
-std::string pla(const std::string &header, const std::string &descriptor = ".type f\n.i 2\n.o 1\n.ilb a b\n.ob y\n.phase 1\n",
-                   const std::string &rows = ".p 2\n11 1\n0- 1\n.e\n") {
+std::string pla(const std::string &header,
+                const std::string &descriptor = ".type f\n.i 2\n.o 1\n.ilb a b\n.ob y\n.phase 1\n",
+                const std::string &rows = ".p 2\n11 1\n0- 1\n.e\n") {
     return header + descriptor + rows;
 }
 
@@ -39,8 +40,8 @@ TEST_F(GrammarTest, SmallDesignReadsCleanly) {
 
 TEST_F(GrammarTest, RepeatedHeaderLinesKeepTheFirstText) {
     ASSERT_EQ(read(pla("#ZAQ TITLE first\n#ZAQ AUTHOR me\n#ZAQ TITLE second\n#ZAQ DEVICE VOSK835\n"
-                          "#ZAQ DEVICE VOSK865\n#ZAQ FIRSTNONGLOBALNODE 70\n#ZAQ FIRSTNONGLOBALNODE 90\n" +
-                          kPins)),
+                       "#ZAQ DEVICE VOSK865\n#ZAQ FIRSTNONGLOBALNODE 70\n#ZAQ FIRSTNONGLOBALNODE 90\n" +
+                       kPins)),
               0);
     EXPECT_EQ(messages(), (Lines{"5004 3", "5001 5"}));
     EXPECT_STREQ(design().header(PLAdsgn::kTitle), "first");
@@ -94,8 +95,8 @@ TEST_F(GrammarTest, TypeFrFromAnotherToolIsTakenAsF) {
 }
 
 TEST_F(GrammarTest, UndeclaredColumnNameGives6000) {
-    EXPECT_EQ(read(pla("#ZAQ PIN a:3 y:5\n#ZAQ NODE RN_x DEF_y\n", ".type f\n.i 2\n.o 3\n.ilb a b\n.ob y q_l RN_z\n.phase 111\n",
-                       ".p 1\n11 111\n.e\n")),
+    EXPECT_EQ(read(pla("#ZAQ PIN a:3 y:5\n#ZAQ NODE RN_x DEF_y\n",
+                       ".type f\n.i 2\n.o 3\n.ilb a b\n.ob y q_l RN_z\n.phase 111\n", ".p 1\n11 111\n.e\n")),
               0);
     // Names with RN_ and DEF_ or ending in _L/_R need no declaration.
     EXPECT_EQ(messages(), Lines{"6000 b"});
@@ -111,16 +112,20 @@ TEST_F(GrammarTest, SyntaxErrorsRecoverWithOneMessageEach) {
     };
     const Case cases[] = {
         // No header item at all: one 5006, then the descriptor reads normally.
-        {"no header", ".type f\n.i 1\n.o 1\n.ilb a\n.ob a.D\n.phase 1\n.p 1\n1 1\n.e\n", 2,
+        {"no header",
+         ".type f\n.i 1\n.o 1\n.ilb a\n.ob a.D\n.phase 1\n.p 1\n1 1\n.e\n",
+         2,
          {"5006 1", "6000 a", "5025 1"}},
         // Missing ".e": the error at end of input recovers once, then fails.
         {"no .e", kPins + ".type f\n.i 2\n.o 1\n.ilb a b\n.ob y\n.phase 1\n.p 1\n11 1\n", 1, {"5006 10"}},
         // ".p" with no rows: 5006, then the set building finds no rows.
         {"no rows", kPins + ".type f\n.i 2\n.o 1\n.ilb a b\n.ob y\n.phase 1\n.p 1\n.e\n", 0, {"5006 9", "5024 0"}},
         // Two bad tokens in a row give one message; a later one a second.
-        {"two errors", "#ZAQ PIN a:3 : : b:4 y:5 / /\n#ZAQ NODE ::\n.type f\n.i 2\n.o 1\n.ilb a b\n.ob y\n.phase 1\n"
-                       ".p 1\n11 1\n.e\n",
-         2, {"5006 1", "5006 1", "5006 2", "6000 y", "5025 3"}}, // y's item was cut short
+        {"two errors",
+         "#ZAQ PIN a:3 : : b:4 y:5 / /\n#ZAQ NODE ::\n.type f\n.i 2\n.o 1\n.ilb a b\n.ob y\n.phase 1\n"
+         ".p 1\n11 1\n.e\n",
+         2,
+         {"5006 1", "5006 1", "5006 2", "6000 y", "5025 3"}}, // y's item was cut short
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +150,7 @@ TEST_F(GrammarTest, NodeSuffixesAndReplacementNotices) {
 
 TEST_F(GrammarTest, GroupsAndProperties) {
     ASSERT_EQ(read(pla("#ZAQ PIN a:3 b:4 y:5 z:6\n#ZAQ PROPERTY ZAQVOSK GROUP B a\n#ZAQ PROPERTY async b\n"
-                          "#ZAQ GROUP 1 LOW_power_list y\n#ZAQ GROUP SYNC_LIST z\n#ZAQ GCLOCK 2 clk:16403 clk2 - : 5\n")),
+                       "#ZAQ GROUP 1 LOW_power_list y\n#ZAQ GROUP SYNC_LIST z\n#ZAQ GCLOCK 2 clk:16403 clk2 - : 5\n")),
               0);
     EXPECT_EQ(pin("a").block, 2);
     EXPECT_EQ(pin("b").flags & PinNode::kAsync, PinNode::kAsync);
@@ -197,9 +202,10 @@ TEST_F(GrammarTest, TraceWritesTheParserSteps) {
     for (std::string l; std::getline(lines, l);)
         EXPECT_TRUE(std::regex_match(l, line)) << l;
     const std::string pin = "read PIN (" + std::to_string(tok::PIN) + ")\n";
-    for (const std::string &piece : {pin, std::string("state 0 (0), char -none- (-1)\n"), std::string("read ':' (58)\n"),
-                                     std::string("read '-' (45)\nError recovery pops state "),
-                                     std::string("Error recovery discards '-' (45), state "), std::string("read $end (0)\n")})
+    for (const std::string &piece :
+         {pin, std::string("state 0 (0), char -none- (-1)\n"), std::string("read ':' (58)\n"),
+          std::string("read '-' (45)\nError recovery pops state "),
+          std::string("Error recovery discards '-' (45), state "), std::string("read $end (0)\n")})
         EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
     EXPECT_EQ(messages(), (Lines{"5006 1", "5006 3"}));
 }

@@ -129,7 +129,8 @@ TEST_F(ProductTermTest, ForcedErrorStopsEvenWhenTheFileSaysWarning) {
     EXPECT_EQ(read(kHeader + ".i 1\n.o 1\n.ilb a b c\n.ob y\n.phase 1\n.p 1\n1 1\n.e\n"), 2);
     EXPECT_NE(logText().find("ERROR z5016"), std::string::npos) << logText();
     // A shorter list keeps the file's severity and the section reads.
-    EXPECT_EQ(read(kHeader + ".i 3\n.o 1\n.ilb a b\n.ob y\n.phase 1\n.p 1\n11- 1\n.e\n"), 2); // the first run's error counts
+    EXPECT_EQ(read(kHeader + ".i 3\n.o 1\n.ilb a b\n.ob y\n.phase 1\n.p 1\n11- 1\n.e\n"),
+              2); // the first run's error counts
 }
 
 TEST_F(ProductTermTest, JedecFileName) {
@@ -138,8 +139,12 @@ TEST_F(ProductTermTest, JedecFileName) {
         const char *jedec;
     };
     const Case cases[] = {
-        {"x.pla", "x.JED"},          {"./x.pla", "x.JED"},         {"d.1/x.pla", "d.1/x.JED"},
-        {"C:\\v.2\\des.pla", "C:\\v.2\\des.JED"}, {"noext", "noext.JED"}, {"a.b.c", "a.JED"},
+        {"x.pla", "x.JED"},
+        {"./x.pla", "x.JED"},
+        {"d.1/x.pla", "d.1/x.JED"},
+        {"C:\\v.2\\des.pla", "C:\\v.2\\des.JED"},
+        {"noext", "noext.JED"},
+        {"a.b.c", "a.JED"},
         {"dir\\.hidden", "dir\\.JED"},
     };
     for (const Case &c : cases)

@@ -28,9 +28,9 @@ using Lines = std::vector<std::string>;
 class ReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("vosk_reader_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            std::filesystem::temp_directory_path() / ("vosk_reader_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
         const std::string msgPath = (dir_ / "VOSKFITR.MSG").string();
         std::ofstream(msgPath, std::ios::binary) << msgc::buildMessageFile(catalogue());
