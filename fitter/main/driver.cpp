@@ -6,11 +6,16 @@
 
 #include "common/heap/heap.h"
 #include "fitter/core/containers/seg_array.h"
+#include "fitter/core/clocks/global_clocks.h"
 #include "fitter/core/design/pla_design.h"
+#include "fitter/core/drc/design_rule_check.h"
 #include "fitter/core/device/device.h"
 #include "fitter/core/device/device_name.h"
 #include "fitter/core/messages/msgsys.h"
+#include "fitter/core/norm_checks/norm_checks.h"
+#include "fitter/core/normalized/logical_design.h"
 #include "fitter/core/options/options.h"
+#include "fitter/core/prep/design_prep.h"
 #include "fitter/core/reader/pla_reader.h"
 #include "fitter/main/banner.h"
 #include "platform/disk_space.h"
@@ -74,6 +79,11 @@ std::string summaryName(const FitterRun &run) {
     }
     return "  ";
 }
+
+// The normalization checks report a design without referenced signals to
+// the driver, which ends that run as a failure.
+NormChecksResult normChecksResult = kNormChecksDone;
+void runChecksForDriver(logicalDsgn &dsgn) { normChecksResult = runNormalizationChecks(dsgn); }
 
 // The container family's two unrecoverable conditions end the run from here.
 struct InstallContainerHooks {
@@ -234,6 +244,7 @@ int fitterMain(int argc, char **argv) {
     // A design that cannot be read or parsed is a failed run.
     readToolLine(design);
     PLAinput input;
+    logicalDsgn normalized;
     input.trace = run.parserTrace ? stdout : nullptr;
     if (readPlaFile(input, design) != 0) {
         printEndCounters();
@@ -254,8 +265,25 @@ int fitterMain(int argc, char **argv) {
         .apply(endMsg);
     if (!dev->hasInputRegisters()) m.msg(5109).apply(endMsg);
 
-    // Design preparation is the next phase; the run ends with its summary here.
+    runPla2db(design, *dev);
+    NormalizationSetup setup;
+    setup.design = &design;
+    setup.targetDevice = dev;
+    setup.deviceKnown = deviceRecognition().deviceKnown != 0;
+    setup.globalNodeNumber = run.globalNodeNumber;
+    setup.selectGlobalClocks = selectGlobalClocks;
+    setup.runNormalizationChecks = runChecksForDriver;
+    runNormalization(normalized, setup);
+    if (normChecksResult == kNoReferencedSignals) {
+        printEndCounters();
+        std::fflush(nullptr);
+        std::exit(255);
+    }
+
+    if (!design.options.skipPlaceRoute()) runDRC(normalized, *dev, setup.deviceKnown);
     stopOnErrors();
+
+    // Partitioning is the next phase; the run ends with its summary here.
     printEndCounters();
     std::fflush(nullptr);
     run.design = nullptr;
