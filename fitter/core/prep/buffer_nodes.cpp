@@ -28,7 +28,9 @@ bool isReusableNode(const PinNode &p) {
     return !isPin(p) && (p.flags & PinNode::kDeclared) && p.pinPair == kNoIndex && p.nodePair == kNoIndex;
 }
 
-bool nameTaken(PLAdsgn &d, const std::string &name) { return d.pins.find(name.c_str()) != kNoIndex; }
+bool nameTaken(PLAdsgn &d, const std::string &name) {
+    return d.pins.find(name.c_str()) != kNoIndex;
+}
 
 // "RN_<n>_<n>" with the counter raised until the name is free.
 std::string counterName(PLAdsgn &d, uint16_t &counter) {
@@ -71,7 +73,8 @@ void makeMacrocellPartner(PinNode &pin, uint16_t pinIndex, PinNode &node, uint16
     pin.nodePair = nodeIndex;
     node.nodePair = pinIndex;
     setRegisterType(node, pin.registerType());
-    setFlag(node.controls[PinNode::kPrimary].flags, ControlRef::kPolarity, polarityBit(pin.controls[PinNode::kPrimary]));
+    setFlag(node.controls[PinNode::kPrimary].flags, ControlRef::kPolarity,
+            polarityBit(pin.controls[PinNode::kPrimary]));
     mergeControls(pin, node);
 }
 
@@ -210,7 +213,9 @@ uint16_t fedBackMember(PLAdsgn &d, const PinNode &pin) {
 
 } // namespace
 
-void addBufferNodes(PrepContext &ctx) { BufferNodes(ctx).run(); }
+void addBufferNodes(PrepContext &ctx) {
+    BufferNodes(ctx).run();
+}
 
 void addBuriedRegisterNodes(PrepContext &ctx) {
     PLAdsgn &d = ctx.design;

@@ -1,10 +1,10 @@
 // The global node's reset and preset reach every register that has none of
 // its own; mergeControls makes the two PinNodes of one macrocell agree on
 // their references.
+#include "fitter/core/design_checks/design_checks.h"
 #include "fitter/core/messages/msgsys.h"
 #include "fitter/core/prep/design_prep.h"
 #include "fitter/core/prep/prep_util.h"
-#include "fitter/core/design_checks/design_checks.h"
 
 namespace vosk {
 namespace {
@@ -13,8 +13,8 @@ using namespace prep;
 
 // Gives the register the global reference when it has none; a different
 // one of its own draws the warning, once per run.
-void propagateOne(PrepContext &ctx, PinNode &reg, const ControlRef &global, int which, uint16_t warning,
-                  bool &warned, const char *globalName) {
+void propagateOne(PrepContext &ctx, PinNode &reg, const ControlRef &global, int which, uint16_t warning, bool &warned,
+                  const char *globalName) {
     if (global.value == ControlRef::kNone)
         return;
     ControlRef &own = reg.controls[which];

@@ -72,8 +72,8 @@ bool isCombinatorialOutput(PLAdsgn &design, const PinNode &p) {
     return false;
 }
 
-uint16_t addProductTerm(PLAdsgn &design, const char *const *names, const uint8_t *complements,
-                        const uint16_t *numbers, const uint8_t *pinFlags, uint16_t n) {
+uint16_t addProductTerm(PLAdsgn &design, const char *const *names, const uint8_t *complements, const uint16_t *numbers,
+                        const uint8_t *pinFlags, uint16_t n) {
     if (n == 0) {
         reportBadValue(0);
         return kNoIndex; // an empty term would read as always true

@@ -64,8 +64,8 @@ bool isInputLiteral(PLAdsgn &design, uint16_t signal);
 bool isCombinatorialOutput(PLAdsgn &design, const PinNode &p);
 // Appends a product term of n literals; a name's new PinNode takes the given
 // number and pin flag and polarity code 1. Returns the term's index.
-uint16_t addProductTerm(PLAdsgn &design, const char *const *names, const uint8_t *complements,
-                        const uint16_t *numbers, const uint8_t *pinFlags, uint16_t n);
+uint16_t addProductTerm(PLAdsgn &design, const char *const *names, const uint8_t *complements, const uint16_t *numbers,
+                        const uint8_t *pinFlags, uint16_t n);
 uint16_t addDefaultClockTerm(PrepContext &ctx, const char *name);
 // Appends a set of the one term (-1: a default clock term for the name).
 uint16_t addProductTermSet(PrepContext &ctx, const char *name, int32_t term);

@@ -82,6 +82,8 @@ uint16_t *wordsFor(size_t count) {
 
 namespace vosk {
 
-const char *keepName(const std::string &name) { return prep::store().names.emplace_back(name).c_str(); }
+const char *keepName(const std::string &name) {
+    return prep::store().names.emplace_back(name).c_str();
+}
 
 } // namespace vosk

@@ -1,11 +1,11 @@
 // The preparation driver: the steps in their fixed order. No step's result
 // decides whether the next one runs; problems are numbered messages and
 // the errors among them stop the run after the design checks.
+#include "fitter/core/design_checks/design_checks.h"
 #include "fitter/core/messages/msgsys.h"
 #include "fitter/core/prep/design_prep.h"
 #include "fitter/core/prep/pairing.h"
 #include "fitter/core/prep/placement_file.h"
-#include "fitter/core/design_checks/design_checks.h"
 
 namespace vosk {
 

@@ -15,10 +15,14 @@ namespace {
 using namespace prep;
 
 // 1 -> 0, anything else -> 1.
-unsigned flipCode(unsigned code) { return code == 1 ? 0 : 1; }
+unsigned flipCode(unsigned code) {
+    return code == 1 ? 0 : 1;
+}
 
 // 2 -> 0, 0 -> 2, 1 and 3 -> 1.
-unsigned normalKind(unsigned kind) { return kind == 2 ? 0 : kind == 0 ? 2 : 1; }
+unsigned normalKind(unsigned kind) {
+    return kind == 2 ? 0 : kind == 0 ? 2 : 1;
+}
 
 template <class F> void forEachLiteral(PLAdsgn &d, F f) {
     for (uint32_t t = 0; t < d.productTermCount && d.productTerms; ++t) {
@@ -34,7 +38,9 @@ void setConstant(ControlRef &r, uint16_t value) {
     setFlag(r.flags, ControlRef::kGndMark, value == ControlRef::kGnd);
 }
 
-bool isNoneOrGnd(uint16_t v) { return v == ControlRef::kNone || v == ControlRef::kGnd; }
+bool isNoneOrGnd(uint16_t v) {
+    return v == ControlRef::kNone || v == ControlRef::kGnd;
+}
 
 } // namespace
 

@@ -31,9 +31,7 @@ struct PrepContext {
 
     // The input file was made by another tool.
     bool foreignInput() const { return design.originValue() == 1; }
-    bool isGlobalNode(const PinNode &p) const {
-        return !(p.flags & PinNode::kPin) && p.number == globalNodeNumber;
-    }
+    bool isGlobalNode(const PinNode &p) const { return !(p.flags & PinNode::kPin) && p.number == globalNodeNumber; }
 };
 
 } // namespace vosk

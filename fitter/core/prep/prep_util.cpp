@@ -33,7 +33,9 @@ bool firstLiteralOfSet(const PLAdsgn &d, uint16_t set, uint16_t &literal) {
     return true;
 }
 
-static char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+static char upper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())

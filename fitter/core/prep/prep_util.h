@@ -20,22 +20,35 @@ template <class List, class F> void forEachValid(List &list, F f) {
             f(uint16_t(i), list.at(uint16_t(i)));
 }
 
-inline bool isPin(const PinNode &p) { return p.flags & PinNode::kPin; }
-inline bool isSetValue(uint16_t v) { return v != ControlRef::kNone && v != ControlRef::kGnd && v != ControlRef::kVcc; }
-inline bool hasRef(const PinNode &p, int which) { return p.controls[which].value != ControlRef::kNone; }
-inline bool isRegister(const PinNode &p) { return p.registerType() >= 2 && p.registerType() <= 4; }
+inline bool isPin(const PinNode &p) {
+    return p.flags & PinNode::kPin;
+}
+inline bool isSetValue(uint16_t v) {
+    return v != ControlRef::kNone && v != ControlRef::kGnd && v != ControlRef::kVcc;
+}
+inline bool hasRef(const PinNode &p, int which) {
+    return p.controls[which].value != ControlRef::kNone;
+}
+inline bool isRegister(const PinNode &p) {
+    return p.registerType() >= 2 && p.registerType() <= 4;
+}
 
 inline void setRegisterType(PinNode &p, unsigned type) {
     p.type = uint8_t((p.type & ~PinNode::kRegisterTypeMask) | (type & PinNode::kRegisterTypeMask));
 }
 inline void setOutputPolarity(PinNode &p, unsigned field) {
-    p.type = uint8_t((p.type & ~(3u << PinNode::kOutputPolarityShift)) | ((field & 3u) << PinNode::kOutputPolarityShift));
+    p.type =
+        uint8_t((p.type & ~(3u << PinNode::kOutputPolarityShift)) | ((field & 3u) << PinNode::kOutputPolarityShift));
 }
 inline void setPolarityCode(PinNode &p, unsigned code) {
     p.flags = uint16_t((p.flags & ~(3u << PinNode::kPolarityShift)) | ((code & 3u) << PinNode::kPolarityShift));
 }
-inline void setFlag(uint8_t &flags, uint8_t bit, bool on) { flags = uint8_t(on ? flags | bit : flags & ~bit); }
-inline bool polarityBit(const ControlRef &r) { return r.flags & ControlRef::kPolarity; }
+inline void setFlag(uint8_t &flags, uint8_t bit, bool on) {
+    flags = uint8_t(on ? flags | bit : flags & ~bit);
+}
+inline bool polarityBit(const ControlRef &r) {
+    return r.flags & ControlRef::kPolarity;
+}
 
 // The set's product-term indexes; an index past the set count, or a set
 // without storage, reads as an empty set.
@@ -52,8 +65,12 @@ const ProductTerm *productTerm(const PLAdsgn &d, uint16_t term);
 // has no term or that term no literal (there is then no first literal).
 bool firstLiteralOfSet(const PLAdsgn &d, uint16_t set, uint16_t &literal);
 
-inline uint16_t literalSignal(uint16_t literal) { return literal & 0x7FFF; }
-inline bool literalComplement(uint16_t literal) { return literal & ProductTerm::kComplemented; }
+inline uint16_t literalSignal(uint16_t literal) {
+    return literal & 0x7FFF;
+}
+inline bool literalComplement(uint16_t literal) {
+    return literal & ProductTerm::kComplemented;
+}
 
 // Letter-case-blind equality of two texts, and the case-blind prefix test.
 bool equalsNoCase(std::string_view a, std::string_view b);

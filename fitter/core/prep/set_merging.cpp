@@ -4,10 +4,10 @@
 // cheap, as most pairs differ already in their term counts.
 #include <algorithm>
 
+#include "fitter/core/design_checks/design_checks.h"
 #include "fitter/core/prep/design_prep.h"
 #include "fitter/core/prep/design_storage.h"
 #include "fitter/core/prep/prep_util.h"
-#include "fitter/core/design_checks/design_checks.h"
 
 namespace vosk {
 

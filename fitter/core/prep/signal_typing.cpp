@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "fitter/core/design_checks/design_checks.h"
 #include "fitter/core/device/device.h"
 #include "fitter/core/messages/msgsys.h"
 #include "fitter/core/prep/design_prep.h"
 #include "fitter/core/prep/pairing.h"
 #include "fitter/core/prep/prep_util.h"
-#include "fitter/core/design_checks/design_checks.h"
 #include "fitter/core/reader/suffix_names.h"
 
 namespace vosk {
@@ -268,6 +268,8 @@ bool usesPinNodeAsInput(PLAdsgn &design, uint16_t index, const PinNode &j) {
     return false;
 }
 
-void typeSignals(PrepContext &ctx) { SignalTyping(ctx).run(); }
+void typeSignals(PrepContext &ctx) {
+    SignalTyping(ctx).run();
+}
 
 } // namespace vosk

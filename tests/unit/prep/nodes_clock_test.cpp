@@ -24,10 +24,10 @@ TEST_F(NodesClockTest, ReadBackRegisterGetsAPairedMacrocellNode) {
     };
     const Case cases[] = {
         {".Q", "", "RN_q", "RN_q"},
-        {"", "", "RN_q", "RN_q"},                            // buried-register step
-        {".Q", "#ZAQ NODE RN_q\n", "RN_q", "RN_q"},          // a declared unpaired node is taken over
-        {".Q", "#ZAQ PIN RN_q:7\n", "RN_1_1", "RN_1_1"},     // the name is a pin's: a fresh one
-        {".PIN", "", "RN_q", "q"},                           // the literal keeps reading the pin
+        {"", "", "RN_q", "RN_q"},                        // buried-register step
+        {".Q", "#ZAQ NODE RN_q\n", "RN_q", "RN_q"},      // a declared unpaired node is taken over
+        {".Q", "#ZAQ PIN RN_q:7\n", "RN_1_1", "RN_1_1"}, // the name is a pin's: a fresh one
+        {".PIN", "", "RN_q", "q"},                       // the literal keeps reading the pin
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.suffix) + " " + c.extraDecl);

@@ -62,8 +62,8 @@ TEST_F(PolarityControlsTest, PinXorFollowsPolarityAndRegisterType) {
         read("#ZAQ PIN y:4\n.type f\n.i 1\n.o 1\n.ilb y\n.ob y.D\n.phase 1\n.p 1\n1 1\n.e\n");
         PinNode &y = pin("y");
         y.type = uint8_t(c.type | (1u << PinNode::kOutputPolarityShift));
-        y.controls[PinNode::kPrimary] = {0, 0};              // polarity 0
-        y.flags |= uint16_t(1u << PinNode::kPolarityShift);  // declared code 1
+        y.controls[PinNode::kPrimary] = {0, 0};             // polarity 0
+        y.flags |= uint16_t(1u << PinNode::kPolarityShift); // declared code 1
         y.controls[PinNode::kXor] = {c.xorBefore, ControlRef::kPolarity};
         resolveXorAndPolarity(ctx());
         EXPECT_EQ(y.controls[PinNode::kXor].value, c.xorAfter) << c.type;

@@ -95,7 +95,7 @@ TEST_F(SignalTypingTest, EquationlessNodeReadByLogicIsMarkedAsInput) {
     read("#ZAQ PIN a:2 y:4\n#ZAQ NODE n\n.type f\n.i 2\n.o 1\n.ilb a n\n.ob y\n.phase 1\n.p 1\n11 1\n.e\n");
     prepareToTyping();
     EXPECT_TRUE(pin("n").type & PinNode::kLogicInput);
-    EXPECT_TRUE(pin("a").type & PinNode::kLogicInput); // pins read by logic count as well
+    EXPECT_TRUE(pin("a").type & PinNode::kLogicInput);  // pins read by logic count as well
     EXPECT_FALSE(pin("y").type & PinNode::kLogicInput); // it has an equation
 }
 
