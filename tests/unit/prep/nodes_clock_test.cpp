@@ -78,7 +78,7 @@ TEST_F(NodesClockTest, OnlyTheFirstLiteralOfATermIsRedirected) {
     d().productTerms[0].literals[1] = d().productTerms[0].literals[0]; // "a * a"
     const uint16_t first = d().productTerms[0].literals[0];
     redirectLiterals(d(), a, b, 0);
-    EXPECT_EQ(d().productTerms[0].literals[0], uint16_t((first & 0x8000) ^ 0x8000 | b));
+    EXPECT_EQ(d().productTerms[0].literals[0], uint16_t(((first & 0x8000) ^ 0x8000) | b));
     EXPECT_EQ(d().productTerms[0].literals[1], first);
 }
 
