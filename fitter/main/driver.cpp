@@ -85,11 +85,14 @@ std::string summaryName(const FitterRun &run) {
 NormChecksResult normChecksResult = kNormChecksDone;
 void runChecksForDriver(logicalDsgn &dsgn) { normChecksResult = runNormalizationChecks(dsgn); }
 
-// The container family's two unrecoverable conditions end the run from here.
+// The container family's two unrecoverable conditions and the checked
+// allocations of design preparation end the run from here.
 struct InstallContainerHooks {
     InstallContainerHooks() {
         segArrayOutOfMemoryHook = segArrayOutOfMemory;
         segArrayUnrecoverableHook = segArrayUnrecoverable;
+        prepOutOfMemoryHook = outOfMemoryStop;
+        prepAllocationHook = allocationHook;
     }
 } installContainerHooks;
 
