@@ -19,9 +19,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -83,7 +83,9 @@ std::string generateDesign() {
     return s.str();
 }
 
-void normalizationChecks(vosk::logicalDsgn &dsgn) { vosk::runNormalizationChecks(dsgn); }
+void normalizationChecks(vosk::logicalDsgn &dsgn) {
+    vosk::runNormalizationChecks(dsgn);
+}
 
 // Milliseconds spent in each phase, summed over the iterations.
 struct PhaseTimes {

@@ -26,13 +26,25 @@ namespace {
 constexpr uint16_t kKindCount = 10; // object kinds 0 to 9
 constexpr char kBlockLetters[] = "ABCDEFGHIJKLMNOP";
 
-uint32_t ceilDiv(uint32_t a, uint32_t b) { return b ? (a + b - 1) / b : 0; }
-uint16_t u16(uint32_t v) { return static_cast<uint16_t>(std::min<uint32_t>(v, 0xFFFF)); }
-uint16_t u16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF)); }
-bool isRegister(const registerRec *reg) { return reg && reg->kind() >= 2 && reg->kind() <= 4; }
+uint32_t ceilDiv(uint32_t a, uint32_t b) {
+    return b ? (a + b - 1) / b : 0;
+}
+uint16_t u16(uint32_t v) {
+    return static_cast<uint16_t>(std::min<uint32_t>(v, 0xFFFF));
+}
+uint16_t u16(int64_t v) {
+    return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF));
+}
+bool isRegister(const registerRec *reg) {
+    return reg && reg->kind() >= 2 && reg->kind() <= 4;
+}
 // A preset or reset that takes a term: neither GND nor none.
-bool takesTerm(uint16_t t) { return t != kTermGnd && t != kTermNone; }
-bool inKinds(uint16_t k, uint16_t low, uint16_t high) { return k >= low && k <= high; }
+bool takesTerm(uint16_t t) {
+    return t != kTermGnd && t != kTermNone;
+}
+bool inKinds(uint16_t k, uint16_t low, uint16_t high) {
+    return k >= low && k <= high;
+}
 
 // The first preset/reset pair a block sees, and how many different pairs it has.
 struct PresetResetRecord {
@@ -150,7 +162,9 @@ DrcCapacities takeCapacitiesOf(const device &dev, bool known) {
 
 } // namespace
 
-DrcCapacities takeCapacities(const device &dev, bool deviceKnown) { return takeCapacitiesOf(dev, deviceKnown); }
+DrcCapacities takeCapacities(const device &dev, bool deviceKnown) {
+    return takeCapacitiesOf(dev, deviceKnown);
+}
 
 namespace {
 
@@ -271,7 +285,12 @@ void DesignRuleCheck::blockPinCheck(uint16_t b, const std::array<uint32_t, kKind
             internalError(); // an input-register kind on a device without input registers
     }
     if (need > cap_.ioPinsPerBlock)
-        msgSys().msg(5511).putChar(kBlockLetters[b - 1]).putUnsigned(u16(need)).putUnsigned(u16(cap_.ioPinsPerBlock)).apply(endMsg);
+        msgSys()
+            .msg(5511)
+            .putChar(kBlockLetters[b - 1])
+            .putUnsigned(u16(need))
+            .putUnsigned(u16(cap_.ioPinsPerBlock))
+            .apply(endMsg);
 }
 
 void DesignRuleCheck::blockPassAndChecks(uint16_t b) {
@@ -295,7 +314,11 @@ void DesignRuleCheck::blockPassAndChecks(uint16_t b) {
     const char letter = kBlockLetters[b - 1];
     blockPinCheck(b, pins);
     if (macrocells > cap_.macrocellsPerBlock)
-        m.msg(5512).putChar(letter).putUnsigned(u16(macrocells)).putUnsigned(u16(cap_.macrocellsPerBlock)).apply(endMsg);
+        m.msg(5512)
+            .putChar(letter)
+            .putUnsigned(u16(macrocells))
+            .putUnsigned(u16(cap_.macrocellsPerBlock))
+            .apply(endMsg);
     if (clusters > cap_.clustersPerBlock)
         m.msg(5513).putChar(letter).putUnsigned(u16(clusters)).putUnsigned(u16(cap_.clustersPerBlock)).apply(endMsg);
     if (inputs.count() > cap_.blockInputs)

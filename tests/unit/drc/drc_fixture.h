@@ -41,8 +41,8 @@ public:
         dsgn_->findOrAddSymbol("VCC");
         dsgn_->findOrAddSymbol("NO_NODE_NAME");
         // Made as the normalization makes them: the design frees them.
-        auto *terms = static_cast<controlTerm *>(
-            heap::allocAligned(sizeof(controlTerm) * kTerms, alignof(controlTerm), true));
+        auto *terms =
+            static_cast<controlTerm *>(heap::allocAligned(sizeof(controlTerm) * kTerms, alignof(controlTerm), true));
         for (uint16_t t = 0; t < kTerms; ++t)
             new (&terms[t]) controlTerm{{}, uint16_t(t == kTermNone ? 0 : 1), t};
         dsgn_->controlTerms = terms;

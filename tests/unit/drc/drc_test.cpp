@@ -61,7 +61,6 @@ TEST_F(DrcFixture, DesignThatFitsWritesOnlyTheClosingLine) {
     EXPECT_EQ(logText(), closing);
 }
 
-
 // Block A gets registers with the given preset/reset pairs; a node without a
 // block is counted in the block of its macrocell node.
 TEST_F(DrcFixture, OneDistinctPresetResetPairPerBlock) {
@@ -177,8 +176,7 @@ TEST_F(DrcFixture, DeviceWideLimits) {
              for (int i = 0; i < 33; ++i)
                  f.add("N" + std::to_string(i), 9, 0, 3);
          },
-         {"5538 Design needs 132 clusters; device has 128 .",
-          "5505 Design needs 660 product terms; device has 640 ."}},
+         {"5538 Design needs 132 clusters; device has 128 .", "5505 Design needs 660 product terms; device has 640 ."}},
         {"129 distinct presets and resets",
          [](DrcFixture &f) {
              for (uint16_t i = 0; i < 129; ++i)
@@ -231,7 +229,8 @@ TEST_F(DrcFixture, RegisterRules) {
         Messages expected;
     };
     const Case cases[] = {
-        {"preset equals reset", [](DrcFixture &, placeObj &p) { macrocell(p, 2, 3, 3); },
+        {"preset equals reset",
+         [](DrcFixture &, placeObj &p) { macrocell(p, 2, 3, 3); },
          {"5522 Preset and reset of P are the same term."}},
         {"both GND", [](DrcFixture &, placeObj &p) { macrocell(p, 2, kTermGnd, kTermGnd); }, {}},
         {"input register with preset equal to reset",
@@ -240,9 +239,11 @@ TEST_F(DrcFixture, RegisterRules) {
         {"input register with a reset, by its own name",
          [](DrcFixture &f, placeObj &p) { inputRegister(p, 2, kTermNone, kTermGnd).setSymbol(f.symbol("P.Q")); },
          {"5523 Input register P.Q has a preset or reset."}},
-        {"input register of kind 3", [](DrcFixture &, placeObj &p) { inputRegister(p, 3); },
+        {"input register of kind 3",
+         [](DrcFixture &, placeObj &p) { inputRegister(p, 3); },
          {"5530 Input register P of unsupported register type."}},
-        {"preset, reset and a product-term clock", [](DrcFixture &, placeObj &p) { macrocell(p, 2, 3, 4, 6); },
+        {"preset, reset and a product-term clock",
+         [](DrcFixture &, placeObj &p) { macrocell(p, 2, 3, 4, 6); },
          {"5516 Macrocell P with preset, reset and product-term clock."}},
         {"asynchronous with preset and reset",
          [](DrcFixture &, placeObj &p) { macrocell(p, 2, 3, 4).setPropertyBits(prep_dat::kAsync); },
@@ -308,8 +309,8 @@ TEST_F(DrcFixture, SwitchMatrixEstimate) {
             else
                 p.setOeTerm(uint16_t(3 + i));
         }
-        EXPECT_EQ(check(835), presets ? Messages{"5525 Switch matrix estimate exceeds the device's block inputs."}
-                                       : Messages{});
+        EXPECT_EQ(check(835),
+                  presets ? Messages{"5525 Switch matrix estimate exceeds the device's block inputs."} : Messages{});
     }
 }
 
@@ -320,8 +321,9 @@ TEST_F(DrcFixture, DeviceWithoutTheKnownFlag) {
         add("C" + std::to_string(i), 1).setClockClass(2);
     inputRegister(add("P", 2), 3, 3, 4);
     EXPECT_EQ(numbers(), Messages{});
-    EXPECT_EQ(check(835, false), (Messages{"4501 Internal error - fitter consistency check failed. Results not reliable.",
-                                           "5501 More distinct clocks than clock pins."}));
+    EXPECT_EQ(check(835, false),
+              (Messages{"4501 Internal error - fitter consistency check failed. Results not reliable.",
+                        "5501 More distinct clocks than clock pins."}));
 }
 
 // VOSK755 has no input registers: an input-register kind in a block is an

@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,7 +27,9 @@ namespace {
 
 const std::string kRunDir = std::string(VOSK_RUN_DIR) + "/";
 
-void normalizationChecks(logicalDsgn &dsgn) { runNormalizationChecks(dsgn); }
+void normalizationChecks(logicalDsgn &dsgn) {
+    runNormalizationChecks(dsgn);
+}
 
 // What the design-rule check of one run found.
 struct CheckResult {
