@@ -9,6 +9,7 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 namespace vosk::scan {
 namespace {
@@ -268,9 +269,7 @@ constexpr Rule kCountRules[] = {
     {anyCharacter, Effect::CountInvalid},
 };
 
-} // namespace
-
-std::span<const Rule> rulesFor(Condition condition) {
+std::span<const Rule> activeRules(Condition condition) {
     switch (condition) {
     case Condition::Normal:
         return kNormalRules;
@@ -285,6 +284,57 @@ std::span<const Rule> rulesFor(Condition condition) {
         return kRowsRules;
     }
     return kNormalRules;
+}
+
+// Offers one character and records whether the pattern asked for more.
+class FirstCharacterProbe final : public Lookahead {
+public:
+    explicit FirstCharacterProbe(int first) : first_(static_cast<char>(first)) { setAvailable(&first_, 1); }
+    bool readBeyond() const { return readBeyond_; }
+
+private:
+    int readMore(size_t) override {
+        readBeyond_ = true;
+        return -1;
+    }
+    char first_;
+    bool readBeyond_ = false;
+};
+
+// Most rules reject most characters at once, so the scanner tries only the
+// rules that can start with the character at hand. A pattern is a function of
+// the characters it reads: one that rejects a first character without reading
+// past it rejects every text beginning with it, so leaving it out changes
+// neither the match nor how far the input is read.
+class FirstCharacterIndex {
+public:
+    FirstCharacterIndex() {
+        for (size_t condition = 0; condition < kConditions; ++condition) {
+            for (int first = 0; first < 256; ++first) {
+                std::vector<Rule> &rules = rules_[condition][static_cast<size_t>(first)];
+                for (const Rule &rule : activeRules(static_cast<Condition>(condition))) {
+                    FirstCharacterProbe probe(first);
+                    if (rule.pattern(probe).length > 0 || probe.readBeyond()) rules.push_back(rule);
+                }
+            }
+        }
+    }
+
+    std::span<const Rule> rules(Condition condition, int first) const {
+        return rules_[static_cast<size_t>(condition)][static_cast<size_t>(first)];
+    }
+
+private:
+    static constexpr size_t kConditions = static_cast<size_t>(Condition::Rows) + 1;
+    std::array<std::array<std::vector<Rule>, 256>, kConditions> rules_;
+};
+
+} // namespace
+
+std::span<const Rule> rulesFor(Condition condition, int first) {
+    if (first < 0 || first > 255) return activeRules(condition);
+    static const FirstCharacterIndex index;
+    return index.rules(condition, first);
 }
 
 } // namespace vosk::scan

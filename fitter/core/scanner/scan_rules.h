@@ -10,13 +10,26 @@
 namespace vosk::scan {
 
 // The characters at and after the token start; at(i) reads more input on
-// demand and is -1 at end of input. Characters are 0 to 255.
+// demand and is -1 at end of input. Characters are 0 to 255. The characters
+// read so far are reached inline: the patterns ask for every character many
+// times, and only a character not read yet goes to readMore.
 class Lookahead {
 public:
-    virtual int at(size_t i) = 0;
+    int at(size_t i) { return i < available_ ? chars_[i] : readMore(i); }
 
 protected:
     ~Lookahead() = default;
+    // The characters read so far; the owner calls this whenever they move.
+    void setAvailable(const char *chars, size_t count) {
+        chars_ = reinterpret_cast<const unsigned char *>(chars);
+        available_ = count;
+    }
+    // Reads on up to character i (beyond those available); its value or -1.
+    virtual int readMore(size_t i) = 0;
+
+private:
+    const unsigned char *chars_ = nullptr;
+    size_t available_ = 0;
 };
 
 // The longest accepted prefix of one pattern (0: none), with the token the
@@ -56,7 +69,9 @@ struct Rule {
     Effect effect;
 };
 
-// The active rules of a start condition, highest priority first.
-std::span<const Rule> rulesFor(Condition condition);
+// The active rules of a start condition that can accept a text beginning
+// with `first` (0 to 255), highest priority first; every active rule for -1.
+// A rule left out would have looked at `first` alone and accepted nothing.
+std::span<const Rule> rulesFor(Condition condition, int first);
 
 } // namespace vosk::scan

@@ -1,7 +1,7 @@
 // The scanner's matching loop. Each call restores the line count for the text
-// matched last, lets every rule of the active start condition report the
-// longest prefix it accepts, and takes the longest one (the first rule on a
-// tie). Skipped text loops; a token returns. The token buffer holds the
+// matched last, lets every rule of the active start condition that can start
+// with the next character report the longest prefix it accepts, and takes the
+// longest one (the first rule on a tie). Skipped text loops; a token returns. The token buffer holds the
 // characters from the token start on, so look-ahead costs nothing to undo;
 // its fixed capacity bounds how far one match may read.
 
@@ -15,7 +15,10 @@ namespace vosk {
 using scan::Condition;
 using scan::Effect;
 
-Scanner::Scanner(SymTabMgr &symbols, MessageSink report) : symbols_(symbols), report_(std::move(report)) {}
+Scanner::Scanner(SymTabMgr &symbols, MessageSink report) : symbols_(symbols), report_(std::move(report)) {
+    buffer_.reserve(kTokenBufferSize + 1);
+    bufferChanged();
+}
 
 void Scanner::reset() {
     textPos_ = 0;
@@ -25,6 +28,7 @@ void Scanner::reset() {
     linesRead_ = 0;
     inputEnded_ = false;
     buffer_.clear();
+    bufferChanged();
     rowText_.clear();
     pendingNewlines_ = 0;
     uncountedNewlines_ = 0;
@@ -52,6 +56,7 @@ void Scanner::startText(std::string text) {
 void Scanner::pushBackChar(int c) {
     if (buffer_.size() >= kTokenBufferSize) bufferOverflow("Push-back buffer overflow");
     buffer_.insert(buffer_.begin(), static_cast<char>(c));
+    bufferChanged();
     if (c == '\n') ++uncountedNewlines_;
 }
 
@@ -118,15 +123,18 @@ int Scanner::readChar() {
     return static_cast<unsigned char>(line_[linePos_++]);
 }
 
-int Scanner::at(size_t i) {
+int Scanner::readMore(size_t i) {
     while (buffer_.size() <= i) {
         const int c = readChar();
         if (c < 0) return -1;
         if (buffer_.size() >= kTokenBufferSize) bufferOverflow("Token buffer overflow");
         buffer_.push_back(static_cast<char>(c));
+        bufferChanged();
     }
     return static_cast<unsigned char>(buffer_[i]);
 }
+
+void Scanner::bufferChanged() { setAvailable(buffer_.data(), buffer_.size()); }
 
 void Scanner::beginMatch() {
     lineNumber_ = static_cast<uint16_t>(lineNumber_ + pendingNewlines_);
@@ -139,18 +147,15 @@ void Scanner::consume(size_t length) {
     uncountedNewlines_ -= uncounted;
     pendingNewlines_ += newlines - uncounted;
     buffer_.erase(0, length);
+    bufferChanged();
 }
 
-std::string Scanner::take(size_t length) {
-    std::string text = buffer_.substr(0, length);
-    consume(length);
-    return text;
-}
-
-const char *Scanner::intern(const std::string &text, bool upperCase) {
+// Interns the first `length` characters and consumes them.
+const char *Scanner::takeInterned(size_t length, bool upperCase) {
     symbols_.setUpperCase(upperCase);
-    const char *stored = symbols_.intern(std::string_view(text));
+    const char *stored = symbols_.intern(std::string_view(buffer_).substr(0, length));
     symbols_.setUpperCase(0);
+    consume(length);
     return stored;
 }
 
@@ -159,7 +164,7 @@ Token Scanner::nextToken() {
         beginMatch();
         scan::Match best;
         Effect effect = Effect::Skip;
-        for (const scan::Rule &rule : scan::rulesFor(condition_)) {
+        for (const scan::Rule &rule : scan::rulesFor(condition_, at(0))) {
             const scan::Match m = rule.pattern(*this);
             if (m.length > best.length) {
                 best = m;
@@ -207,7 +212,7 @@ bool Scanner::applyEffect(Effect effect, const scan::Match &match, Token &token)
         if (effect == Effect::RestOfLine) condition_ = Condition::Normal;
         return false;
     case Effect::QuotedString:
-        token = {tok::STRING, intern(take(length), false), lineNumber_};
+        token = {tok::STRING, takeInterned(length, false), lineNumber_};
         return true;
     case Effect::UnterminatedString:
         consume(length - 1);
@@ -225,11 +230,11 @@ bool Scanner::applyEffect(Effect effect, const scan::Match &match, Token &token)
         return true;
     case Effect::Number:
     case Effect::CountNumber:
-        token = {tok::NUMBER, intern(take(length), true), lineNumber_};
+        token = {tok::NUMBER, takeInterned(length, true), lineNumber_};
         if (effect == Effect::CountNumber) condition_ = Condition::Rows;
         return true;
     case Effect::Identifier:
-        token = {tok::IDENTIFIER, intern(take(length), false), lineNumber_};
+        token = {tok::IDENTIFIER, takeInterned(length, false), lineNumber_};
         return true;
     case Effect::Skip:
         consume(length);
@@ -240,11 +245,12 @@ bool Scanner::applyEffect(Effect effect, const scan::Match &match, Token &token)
         condition_ = Condition::ErrorRest;
         return false;
     case Effect::Row:
-        rowText_ = take(length);
+        rowText_.assign(buffer_, 0, length);
+        consume(length);
         token = {tok::PROD_TERM, rowText_.c_str(), lineNumber_};
         return true;
     case Effect::HeaderTextRest:
-        token = {savedKeyword_, intern(take(length), false), lineNumber_};
+        token = {savedKeyword_, takeInterned(length, false), lineNumber_};
         condition_ = Condition::Normal;
         return true;
     case Effect::HeaderTextEmpty:

@@ -55,7 +55,8 @@ public:
     const char *value() const { return value_; }
 
 private:
-    int at(size_t i) override;
+    int readMore(size_t i) override;
+    void bufferChanged();
     void reset();
     int readChar();
     bool readLine();
@@ -63,8 +64,7 @@ private:
     int sourceGet();
     void beginMatch();
     void consume(size_t length);
-    std::string take(size_t length);
-    const char *intern(const std::string &text, bool upperCase);
+    const char *takeInterned(size_t length, bool upperCase);
     bool applyEffect(scan::Effect effect, const scan::Match &match, Token &token);
     [[noreturn]] void bufferOverflow(const char *what);
 
