@@ -41,7 +41,9 @@ constexpr ReasonLine kNonGlobalLines[] = {
     {kNotInGclockList, "is not defined in Gclock list."},
 };
 
-void reasonLine(const char *text) { msgSys().msg(5107).putText(text).apply(endMsg); }
+void reasonLine(const char *text) {
+    msgSys().msg(5107).putText(text).apply(endMsg);
+}
 
 // The symbol of the exact text, entered when the table lacks it.
 uint16_t findOrAddSymbol(logicalDsgn &design, const std::string &name) {

@@ -36,8 +36,7 @@ constexpr size_t kNamesTextLimit = 70;
 class ClockPinAssignment {
 public:
     explicit ClockPinAssignment(logicalDsgn &design)
-        : design_(design), dev_(*design.targetDevice), list_(design.design->clocks),
-          slots_(clockSlotFlags()) {
+        : design_(design), dev_(*design.targetDevice), list_(design.design->clocks), slots_(clockSlotFlags()) {
         slots_ = ClockSlotFlags{};
         const size_t usable = std::min<size_t>(dev_.clockPinCounts(), dev_.clockPinTable().size());
         usableSlots_ = uint16_t(std::min<size_t>(usable, ClockSlotFlags::kMaxSlots));
@@ -188,8 +187,7 @@ private:
         forEachObject(design_, [&](uint16_t, placeObj &p) {
             if (block != 0 && p.block() != block)
                 return;
-            const registerRec *clocked[] = {p.inputReg(),
-                                            design_.macrocellClockKind(p) == 1 ? p.macrocell() : nullptr};
+            const registerRec *clocked[] = {p.inputReg(), design_.macrocellClockKind(p) == 1 ? p.macrocell() : nullptr};
             for (const registerRec *reg : clocked) {
                 uint16_t signal = 0;
                 unsigned polarity = 0;

@@ -18,9 +18,8 @@ namespace {
 
 using namespace clocks;
 
-constexpr uint16_t kForcedReasons =
-    kDefaultClock | kFloatingInputRegister | kPreplacedInputRegister | kSetAndReset | kSynchronousByTerms |
-    kUnreferencedAtClockPin | kAtClockPin;
+constexpr uint16_t kForcedReasons = kDefaultClock | kFloatingInputRegister | kPreplacedInputRegister | kSetAndReset |
+                                    kSynchronousByTerms | kUnreferencedAtClockPin | kAtClockPin;
 
 class GlobalClockSelection {
 public:

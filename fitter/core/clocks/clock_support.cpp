@@ -6,7 +6,9 @@
 namespace vosk::clocks {
 namespace {
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
 
 bool isSet(uint16_t value) {
     return value != ControlRef::kNone && value != ControlRef::kGnd && value != ControlRef::kVcc;
@@ -52,7 +54,9 @@ template <class F> void forEachPinNode(const PLAdsgn &design, F f) {
             f(pins.at(uint16_t(i)));
 }
 
-bool isUsedControl(uint16_t value) { return value != ControlRef::kNone && value != ControlRef::kGnd; }
+bool isUsedControl(uint16_t value) {
+    return value != ControlRef::kNone && value != ControlRef::kGnd;
+}
 
 } // namespace
 

@@ -12,15 +12,15 @@ class logicalDsgn;
 
 // Why a signal is, or may be, a global clock (placeObj::globalReasons).
 enum GlobalReason : uint16_t {
-    kChosenByWeight = 1,           // taken among the open candidates
-    kUnreferencedAtClockPin = 2,   // unused signal preplaced at a clock-capable pin
-    kInGclockList = 4,             // named in the input's GCLOCK list
-    kFloatingInputRegister = 8,    // clocks an input register, clock not preplaced
-    kAtClockPin = 16,              // pin preplaced at a clock-capable pin
-    kPreplacedInputRegister = 32,  // clocks an input register, clock preplaced
-    kSetAndReset = 128,            // clocks a SYNC_LIST register or one with both preset and reset
-    kSynchronousByTerms = 256,     // clocks a register with too many product terms for a term clock
-    kDefaultClock = 512,           // "DEF_GCLOCK" at the default clock pin
+    kChosenByWeight = 1,          // taken among the open candidates
+    kUnreferencedAtClockPin = 2,  // unused signal preplaced at a clock-capable pin
+    kInGclockList = 4,            // named in the input's GCLOCK list
+    kFloatingInputRegister = 8,   // clocks an input register, clock not preplaced
+    kAtClockPin = 16,             // pin preplaced at a clock-capable pin
+    kPreplacedInputRegister = 32, // clocks an input register, clock preplaced
+    kSetAndReset = 128,           // clocks a SYNC_LIST register or one with both preset and reset
+    kSynchronousByTerms = 256,    // clocks a register with too many product terms for a term clock
+    kDefaultClock = 512,          // "DEF_GCLOCK" at the default clock pin
 };
 
 // Why a signal is not a global clock (placeObj::nonGlobalReasons).

@@ -61,8 +61,8 @@ private:
         const uint16_t n = p.number();
         if (n == 0)
             return;
-        const uint16_t d = p.isPin() ? (dev_.pinKind(n) == 3 ? uint16_t(dev_.blockOfIoPin(n) + 1) : 0)
-                                     : nodeBlock(dev_, n);
+        const uint16_t d =
+            p.isPin() ? (dev_.pinKind(n) == 3 ? uint16_t(dev_.blockOfIoPin(n) + 1) : 0) : nodeBlock(dev_, n);
         const uint16_t b = p.block();
         if (b == 0) {
             if (d != 0)
@@ -87,7 +87,8 @@ private:
         const uint16_t m = reg->number();
         const uint16_t d = nodeBlock(dev_, m);
         if (reg->block() != 0 && reg->block() != d) {
-            MsgSys &msg = msgSys().msg(5095).putString(design_.symbolName(reg->symbol())).putString(numberText(m, "Node"));
+            MsgSys &msg =
+                msgSys().msg(5095).putString(design_.symbolName(reg->symbol())).putString(numberText(m, "Node"));
             if (asLetter)
                 msg.putChar(blockLetter(d));
             else

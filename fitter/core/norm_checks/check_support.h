@@ -22,7 +22,9 @@ template <class F> void forEachObject(logicalDsgn &design, F f) {
 // Flushes every output stream and writes a check's heading into the log.
 void heading(const char *text);
 
-inline bool hasFanout(const indexArray *list) { return list && list->count != 0; }
+inline bool hasFanout(const indexArray *list) {
+    return list && list->count != 0;
+}
 
 // The PinNode of the parsed design with that index; null when there is none.
 PinNode *pinNodeAt(logicalDsgn &design, uint16_t index);

@@ -175,7 +175,8 @@ private:
         if (cell->number() != 0) {
             if (!hasEquation) {
                 dropRegister(p, false);
-            } else if (PinNode *record = pinNodeAt(design_, cell->pairLink()); record && !(record->flags & PinNode::kIdle)) {
+            } else if (PinNode *record = pinNodeAt(design_, cell->pairLink());
+                       record && !(record->flags & PinNode::kIdle)) {
                 record->flags |= PinNode::kIdle;
                 ++idleNodes_;
             }

@@ -44,8 +44,8 @@ TEST_F(ClockPinTest, TwoClocksOfDifferentPolarityInOneBlockTakeBothPairs) {
     normalize(835, true);
     const device &dev = clocktest::deviceFor(835);
     const uint16_t slot0 = entryPinNumber(dev.clockPinTable()[0]), slot2 = entryPinNumber(dev.clockPinTable()[2]);
-    EXPECT_EQ(gclocks(), (std::vector<std::string>{"CA:" + std::to_string(slot0) + ":0",
-                                                   "CB:" + std::to_string(slot2) + ":1"}));
+    EXPECT_EQ(gclocks(),
+              (std::vector<std::string>{"CA:" + std::to_string(slot0) + ":0", "CB:" + std::to_string(slot2) + ":1"}));
     EXPECT_EQ(clockSlotFlags().used[0], 1);
     EXPECT_EQ(clockSlotFlags().used[2], 1);
 }

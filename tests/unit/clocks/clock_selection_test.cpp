@@ -76,12 +76,9 @@ TEST_F(ClockSelectionTest, ForcedAndExcludedClocks) {
         uint16_t nonGlobalReasons;
     };
     const Expect expected[] = {
-        {"ATPIN", 1, kAtClockPin, 0},
-        {"OFFPIN", 2, 0, kPreplacedOffClockPin},
-        {"OPEN", 2, 0, kCapacityExceeded},
-        {"EQ", 2, 0, kHasEquation},
-        {"BURIED", 2, 0, kIsNode},
-        {"SYNC", 1, kSetAndReset, 0},
+        {"ATPIN", 1, kAtClockPin, 0},      {"OFFPIN", 2, 0, kPreplacedOffClockPin},
+        {"OPEN", 2, 0, kCapacityExceeded}, {"EQ", 2, 0, kHasEquation},
+        {"BURIED", 2, 0, kIsNode},         {"SYNC", 1, kSetAndReset, 0},
     };
     for (const Expect &e : expected) {
         placeObj &p = object(e.name);

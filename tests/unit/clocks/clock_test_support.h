@@ -36,16 +36,16 @@ inline const device &deviceFor(uint16_t number) {
 class ClockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("vosk_clock_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            std::filesystem::temp_directory_path() / ("vosk_clock_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
         const std::string path = (dir_ / "VOSKFITR.MSG").string();
         std::vector<msgc::MessageRecord> records;
         // Arguments are shown separated by '|'; every message is INFO but the
         // index check, so a test can see a forced severity in the header.
-        for (unsigned n : {5042u, 5052u, 5053u, 5055u, 5056u, 5059u, 5060u, 5072u, 5074u, 5075u, 5076u, 5079u, 5091u,
-                           5092u, 5093u, 5094u, 5099u, 5107u, 5110u, 5071u, 5073u})
+        for (unsigned n : {5042u, 5052u, 5053u, 5055u, 5056u, 5059u, 5060u, 5072u, 5074u, 5075u, 5076u,
+                           5079u, 5091u, 5092u, 5093u, 5094u, 5099u, 5107u, 5110u, 5071u, 5073u})
             records.push_back({uint16_t(n), SEV_INFO, "\t"});
         records.push_back({4501, SEV_INFO, "internal"});
         records.push_back({5048, SEV_ERROR, "\t"});
@@ -143,6 +143,9 @@ protected:
     // Builds the normalized design; the clock selection runs, and the
     // normalization checks as well when asked.
     void normalize(uint16_t deviceNumber, bool checks = false, bool known = true) {
+        normalizeOn(deviceFor(deviceNumber), checks, known);
+    }
+    void normalizeOn(const device &dev, bool checks = true, bool known = true) {
         terms_.clear();
         for (auto &l : literals_)
             terms_.push_back(ProductTerm{uint16_t(l.size()), nullptr, l.empty() ? nullptr : l.data()});
@@ -154,7 +157,6 @@ protected:
         design_->setCount = uint16_t(sets_.size());
         design_->sets = setPointers_.empty() ? nullptr : setPointers_.data();
         design_->setWords = setMap_.empty() ? nullptr : setMap_.data();
-        const device &dev = deviceFor(deviceNumber);
         NormalizationSetup setup;
         setup.design = design_.get();
         setup.targetDevice = &dev;
@@ -173,7 +175,7 @@ protected:
     // ---- reading the result ----
     // The object of the name; fails the test when there is none.
     placeObj &object(const std::string &name) {
-        for (uint16_t i = 0; i <= dsgn_->placeObjList.lastIndex(); ++i)
+        for (uint16_t i = 0; !dsgn_->placeObjList.isEmpty() && i <= dsgn_->placeObjList.lastIndex(); ++i)
             if (dsgn_->placeObjList.isValid(i) && dsgn_->symbolName(dsgn_->placeObjList[i].symbol()) == name)
                 return dsgn_->placeObjList[i];
         ADD_FAILURE() << "no object " << name;
