@@ -10,18 +10,6 @@
 
 namespace vosk::clocks {
 
-// Calls f(index, object) for every existing object, lowest index first. The
-// callee may delete the current object.
-template <class F> void forEachObject(logicalDsgn &design, F f) {
-    placeObjList &objects = design.placeObjList;
-    if (objects.isEmpty())
-        return;
-    const uint16_t last = objects.lastIndex();
-    for (uint32_t i = 0; i <= last; ++i)
-        if (objects.isValid(uint16_t(i)))
-            f(uint16_t(i), objects[uint16_t(i)]);
-}
-
 bool equalsNoCase(std::string_view a, std::string_view b);
 
 // Decisions: both set useCount 1 and the clock class; the non-global one ORs

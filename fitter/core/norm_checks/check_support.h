@@ -9,16 +9,6 @@
 
 namespace vosk::normchecks {
 
-template <class F> void forEachObject(logicalDsgn &design, F f) {
-    placeObjList &objects = design.placeObjList;
-    if (objects.isEmpty())
-        return;
-    const uint16_t last = objects.lastIndex();
-    for (uint32_t i = 0; i <= last; ++i)
-        if (objects.isValid(uint16_t(i)))
-            f(uint16_t(i), objects[uint16_t(i)]);
-}
-
 // Flushes every output stream and writes a check's heading into the log.
 void heading(const char *text);
 

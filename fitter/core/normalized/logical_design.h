@@ -363,6 +363,18 @@ struct NormalizationSetup {
     void (*runNormalizationChecks)(logicalDsgn &) = nullptr;
 };
 
+// Calls f(index, object) for every existing placement object, lowest index
+// first. The callee may delete the current object.
+template <class F> void forEachObject(logicalDsgn &design, F f) {
+    placeObjList &objects = design.placeObjList;
+    if (objects.isEmpty())
+        return;
+    const uint16_t last = objects.lastIndex();
+    for (uint32_t i = 0; i <= last; ++i)
+        if (objects.isValid(uint16_t(i)))
+            f(uint16_t(i), objects[uint16_t(i)]);
+}
+
 // The normalization phase: rule flags, symbols, control terms, placement
 // objects with their registers and kinds, input lists, fan-out lists, then
 // the two steps of the setup, and the closing log line.
