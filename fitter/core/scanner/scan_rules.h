@@ -12,10 +12,18 @@ namespace vosk::scan {
 // The characters at and after the token start; at(i) reads more input on
 // demand and is -1 at end of input. Characters are 0 to 255. The characters
 // read so far are reached inline: the patterns ask for every character many
-// times, and only a character not read yet goes to readMore.
+// times, and only a character not read yet goes to readMore. The owner may
+// make more characters available than were asked for; demanded() tells how
+// far the patterns have actually looked, which is what the input limits count.
 class Lookahead {
 public:
-    int at(size_t i) { return i < available_ ? chars_[i] : readMore(i); }
+    int at(size_t i) {
+        if (i >= available_)
+            return readMore(i);
+        if (i >= demanded_)
+            demanded_ = i + 1;
+        return chars_[i];
+    }
 
 protected:
     ~Lookahead() = default;
@@ -24,12 +32,17 @@ protected:
         chars_ = reinterpret_cast<const unsigned char *>(chars);
         available_ = count;
     }
+    // Characters from the start that the patterns asked for; the owner keeps
+    // it in step when it consumes, pushes back or reads on.
+    size_t demanded() const { return demanded_; }
+    void setDemanded(size_t count) { demanded_ = count; }
     // Reads on up to character i (beyond those available); its value or -1.
     virtual int readMore(size_t i) = 0;
 
 private:
     const unsigned char *chars_ = nullptr;
     size_t available_ = 0;
+    size_t demanded_ = 0;
 };
 
 // The longest accepted prefix of one pattern (0: none), with the token the

@@ -29,6 +29,7 @@ void Scanner::reset() {
     inputEnded_ = false;
     buffer_.clear();
     bufferChanged();
+    setDemanded(0);
     rowText_.clear();
     pendingNewlines_ = 0;
     uncountedNewlines_ = 0;
@@ -54,8 +55,15 @@ void Scanner::startText(std::string text) {
 }
 
 void Scanner::pushBackChar(int c) {
-    if (buffer_.size() >= kTokenBufferSize) bufferOverflow("Push-back buffer overflow");
+    if (demanded() >= kTokenBufferSize) bufferOverflow("Push-back buffer overflow");
     buffer_.insert(buffer_.begin(), static_cast<char>(c));
+    setDemanded(demanded() + 1);
+    // Characters read ahead that no longer fit go back to the line they came
+    // from, so the buffer's capacity still bounds how far a match may reach.
+    if (buffer_.size() > kTokenBufferSize) {
+        linePos_ -= buffer_.size() - kTokenBufferSize;
+        buffer_.resize(kTokenBufferSize);
+    }
     bufferChanged();
     if (c == '\n') ++uncountedNewlines_;
 }
@@ -66,8 +74,9 @@ void Scanner::pushBackChar(int c) {
     std::exit(1);
 }
 
+// The scanner is the file's only reader, so the stream's lock is not needed.
 int Scanner::rawGet() {
-    if (file_) return std::getc(file_);
+    if (file_) return getc_unlocked(file_);
     if (textPos_ < text_.size()) return static_cast<unsigned char>(text_[textPos_++]);
     return EOF;
 }
@@ -118,20 +127,22 @@ bool Scanner::readLine() {
     return true;
 }
 
-int Scanner::readChar() {
-    if (linePos_ == line_.size() && !readLine()) return -1;
-    return static_cast<unsigned char>(line_[linePos_++]);
-}
-
+// Reads on to character i. The rest of the current line comes along, as far as
+// the buffer holds, so the patterns reach it inline; a new line is read only
+// when character i lies beyond the current one, as a reader of single
+// characters would.
 int Scanner::readMore(size_t i) {
     while (buffer_.size() <= i) {
-        const int c = readChar();
-        if (c < 0) return -1;
+        if (linePos_ == line_.size() && !readLine()) break;
         if (buffer_.size() >= kTokenBufferSize) bufferOverflow("Token buffer overflow");
-        buffer_.push_back(static_cast<char>(c));
-        bufferChanged();
+        const size_t n = std::min(line_.size() - linePos_, kTokenBufferSize - buffer_.size());
+        buffer_.append(line_, linePos_, n);
+        linePos_ += n;
     }
-    return static_cast<unsigned char>(buffer_[i]);
+    bufferChanged();
+    const bool read = i < buffer_.size();
+    setDemanded(read ? i + 1 : buffer_.size());
+    return read ? static_cast<unsigned char>(buffer_[i]) : -1;
 }
 
 void Scanner::bufferChanged() { setAvailable(buffer_.data(), buffer_.size()); }
@@ -147,6 +158,7 @@ void Scanner::consume(size_t length) {
     uncountedNewlines_ -= uncounted;
     pendingNewlines_ += newlines - uncounted;
     buffer_.erase(0, length);
+    setDemanded(demanded() - length);
     bufferChanged();
 }
 

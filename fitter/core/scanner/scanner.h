@@ -58,7 +58,6 @@ private:
     int readMore(size_t i) override;
     void bufferChanged();
     void reset();
-    int readChar();
     bool readLine();
     int rawGet();
     int sourceGet();
@@ -81,7 +80,7 @@ private:
     uint16_t linesRead_ = 0; // lines taken from the input so far
     bool inputEnded_ = true; // end of file, or a line was too long
 
-    std::string buffer_;       // the unread characters from the token start on
+    std::string buffer_;       // the unread characters from the token start on, read ahead to the line end at most
     std::string rowText_;      // value of the last PROD_TERM
     size_t pendingNewlines_ = 0; // newlines of the last matched text, counted at the next match
     size_t uncountedNewlines_ = 0; // pushed-back newlines still in the input

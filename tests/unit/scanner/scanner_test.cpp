@@ -329,6 +329,18 @@ TEST_F(ScannerDeathTest, PushBackOverflowEndsWithExitCode1) {
         testing::ExitedWithCode(1), "yylex: Push-back buffer overflow\n");
 }
 
+// Characters pushed back in front of input already read ahead: what no longer
+// fits the buffer is read again later, nothing is lost or doubled.
+TEST(Scanner, PushBackInFrontOfReadAheadInput) {
+    for (size_t pushed : {1u, 2499u}) {
+        Scan s;
+        s.scanner.startText("a bbbb\n");
+        EXPECT_EQ(s.scanner.nextToken().kind, tok::IDENTIFIER);
+        for (size_t i = 0; i < pushed; ++i) s.scanner.pushBackChar('x');
+        EXPECT_EQ(s.collect(false), "IDENTIFIER(" + std::string(pushed, 'x') + ") IDENTIFIER(bbbb)") << pushed;
+    }
+}
+
 TEST(Scanner, LongestTokenThatFits) {
     Scan s;
     EXPECT_EQ(s.run(std::string(2499, 'b') + "\n"), "IDENTIFIER(" + std::string(2499, 'b') + ")");
