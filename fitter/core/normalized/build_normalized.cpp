@@ -2,10 +2,12 @@
 // rule flags, the symbol table with the pin/node and signal maps, one control
 // term per distinct product-term set, one placement object per pin and per
 // unpaired node with its register records and kind, then the input lists and
-// the fan-out lists. Every step walks the design once in index order; the
-// symbol and fan-out searches are linear, so the cost grows with the square
-// of the design's size, which stays small for the devices served.
+// the fan-out lists. Every step walks the design once in index order. The
+// searches by name, by symbol and by input go through indexes built as the
+// steps go, so the cost stays near linear in the design's size.
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "fitter/core/device/device.h"
@@ -46,6 +48,8 @@ public:
         : dsgn_(dsgn), design_(*setup.design), dev_(setup.targetDevice) {}
 
     void run() {
+        indexExistingSymbols();
+        indexExistingObjects();
         buildSymbols();
         buildControlTerms();
         buildPlacementObjects();
@@ -54,6 +58,14 @@ public:
     }
 
 private:
+    // ---- indexes ----
+    void indexExistingSymbols();
+    uint16_t symbolOf(std::string_view name);
+    void indexPinNodes();
+    void indexExistingObjects();
+    void noteCarrier(uint16_t objectIndex);
+    uint16_t carrierOf(uint16_t symbol, logicalDsgn::Carrier *how);
+    void indexUsers();
     // ---- symbols ----
     void buildSymbols();
     // ---- control terms ----
@@ -72,26 +84,119 @@ private:
     // ---- input and fan-out lists ----
     void flagTermSignals(std::vector<bool> &flags, uint16_t term, bool clock);
     void buildInputLists();
-    std::vector<uint16_t> usersOf(uint16_t symbol);
+    const std::vector<uint16_t> &usersOf(uint16_t symbol) const;
     void buildFanoutLists();
 
     logicalDsgn &dsgn_;
     PLAdsgn &design_;
     const device *dev_;
     bool globalNodeLiteralReported_ = false;
+
+    // The indexes stand in for walks over the whole symbol or object list per
+    // lookup, which made the build quadratic in the design's size.
+    std::unordered_map<std::string, uint16_t> symbolOfName_; // first symbol of each text
+    std::vector<uint16_t> pinNodeOfSymbol_; // lowest valid PinNode named by each symbol, kNoIndex if none
+    // Per symbol, ascending, the objects that carried it when last built; an
+    // entry may be stale, so a lookup checks the object itself.
+    std::unordered_map<uint16_t, std::vector<uint16_t>> carrierCandidates_;
+    std::vector<std::vector<uint16_t>> usersOfSymbol_; // per symbol, ascending, the objects that read it
 };
 
+void NormalizationBuild::indexExistingSymbols() {
+    forEachValid(dsgn_.symbolList, [&](uint16_t i) { symbolOfName_.try_emplace(dsgn_.symbolList[i].name, i); });
+}
+
+// The symbol of the exact text, entered when absent, as findOrAddSymbol does.
+uint16_t NormalizationBuild::symbolOf(std::string_view name) {
+    auto [it, added] = symbolOfName_.try_emplace(std::string(name), 0);
+    if (added)
+        it->second = dsgn_.addSymbol(name);
+    return it->second;
+}
+
+void NormalizationBuild::indexPinNodes() {
+    for (uint16_t i = 0; i < dsgn_.pinNodeSymbolMap.count; ++i) {
+        const uint16_t symbol = dsgn_.pinNodeSymbolMap.items[i];
+        if (!design_.pins.isValid(i))
+            continue;
+        if (symbol >= pinNodeOfSymbol_.size())
+            pinNodeOfSymbol_.resize(symbol + 1u, kNoIndex);
+        if (pinNodeOfSymbol_[symbol] == kNoIndex)
+            pinNodeOfSymbol_[symbol] = i;
+    }
+}
+
+void NormalizationBuild::indexExistingObjects() {
+    forEachValid(dsgn_.placeObjList, [&](uint16_t i) { noteCarrier(i); });
+}
+
+// Enters an object under each symbol it carries now.
+void NormalizationBuild::noteCarrier(uint16_t objectIndex) {
+    const placeObj &object = dsgn_.placeObjList[objectIndex];
+    const auto note = [&](uint16_t symbol) {
+        std::vector<uint16_t> &objects = carrierCandidates_[symbol];
+        const auto at = std::lower_bound(objects.begin(), objects.end(), objectIndex);
+        if (at == objects.end() || *at != objectIndex)
+            objects.insert(at, objectIndex);
+    };
+    note(object.symbol());
+    if (object.inputReg())
+        note(object.inputReg()->symbol());
+    if (object.macrocell())
+        note(object.macrocell()->symbol());
+}
+
+// The same answer as logicalDsgn::carrierOfSymbol, from the candidates.
+uint16_t NormalizationBuild::carrierOf(uint16_t symbol, logicalDsgn::Carrier *how) {
+    using Carrier = logicalDsgn::Carrier;
+    if (how)
+        *how = Carrier::kNone;
+    const auto candidates = carrierCandidates_.find(symbol);
+    if (candidates == carrierCandidates_.end())
+        return kNoIndex;
+    for (const uint16_t i : candidates->second) {
+        const placeObj &object = dsgn_.placeObjList[i];
+        Carrier found = Carrier::kNone;
+        if (object.symbol() == symbol)
+            found = Carrier::kOwnSymbol;
+        else if (object.inputReg() && object.inputReg()->symbol() == symbol)
+            found = Carrier::kInputRegister;
+        else if (object.macrocell() && object.macrocell()->symbol() == symbol)
+            found = Carrier::kMacrocell;
+        if (found != Carrier::kNone) {
+            if (how)
+                *how = found;
+            return i;
+        }
+    }
+    return kNoIndex;
+}
+
+// Input lists are sorted and hold each symbol once, so one pass in object
+// order gives every symbol its readers in ascending order.
+void NormalizationBuild::indexUsers() {
+    forEachValid(dsgn_.placeObjList, [&](uint16_t j) {
+        const indexArray *in = dsgn_.placeObjList[j].inputs();
+        for (uint16_t k = 0; in && k < in->count; ++k) {
+            if (in->items[k] >= usersOfSymbol_.size())
+                usersOfSymbol_.resize(in->items[k] + 1u);
+            usersOfSymbol_[in->items[k]].push_back(j);
+        }
+    });
+}
+
 void NormalizationBuild::buildSymbols() {
-    dsgn_.findOrAddSymbol("GND");
-    dsgn_.findOrAddSymbol("VCC");
-    dsgn_.findOrAddSymbol("NO_NODE_NAME");
+    symbolOf("GND");
+    symbolOf("VCC");
+    symbolOf("NO_NODE_NAME");
     if (design_.pins.isEmpty())
         return;
     sizeMap(dsgn_.pinNodeSymbolMap, uint16_t(design_.pins.lastIndex() + 1), 0);
     forEachValid(design_.pins, [&](uint16_t i) {
         const char *name = design_.pins.at(i).name;
-        dsgn_.pinNodeSymbolMap.items[i] = dsgn_.findOrAddSymbol(name ? name : "");
+        dsgn_.pinNodeSymbolMap.items[i] = symbolOf(name ? name : "");
     });
+    indexPinNodes();
     if (design_.signals.isEmpty())
         return;
     sizeMap(dsgn_.signalSymbolMap, uint16_t(design_.signals.lastIndex() + 1), 0);
@@ -106,7 +211,7 @@ void NormalizationBuild::buildSymbols() {
         const char *name = design_.pins.at(signal.pinNode).name;
         std::string fullName = name ? name : "";
         fullName += suffixName(signal.suffix);
-        dsgn_.signalSymbolMap.items[i] = dsgn_.findOrAddSymbol(fullName);
+        dsgn_.signalSymbolMap.items[i] = symbolOf(fullName);
     });
 }
 
@@ -291,12 +396,7 @@ void NormalizationBuild::attachRegisters(placeObj &object, uint16_t objectIndex,
 }
 
 uint16_t NormalizationBuild::decideKind(placeObj &object) {
-    uint16_t pinNode = kNoIndex;
-    for (uint16_t i = 0; i < dsgn_.pinNodeSymbolMap.count; ++i)
-        if (dsgn_.pinNodeSymbolMap.items[i] == object.symbol() && design_.pins.isValid(i)) {
-            pinNode = i;
-            break;
-        }
+    uint16_t pinNode = object.symbol() < pinNodeOfSymbol_.size() ? pinNodeOfSymbol_[object.symbol()] : kNoIndex;
     if (pinNode == kNoIndex) {
         reportBadValue(object.symbol());
         pinNode = 0;
@@ -321,13 +421,13 @@ uint16_t NormalizationBuild::decideKind(placeObj &object) {
 void NormalizationBuild::buildPlacementObjects() {
     forEachValid(design_.pins, [&](uint16_t i) {
         PinNode &pn = design_.pins.at(i);
-        const uint16_t symbol = dsgn_.findOrAddSymbol(pn.name ? pn.name : "");
+        const uint16_t symbol = symbolOf(pn.name ? pn.name : "");
         if (symbol <= kSymbolNoName)
             return;
         const bool isPin = pn.flags & PinNode::kPin;
         if (!isPin && (pn.number == dsgn_.globalNodeNumber || pn.nodePair != kNoIndex || pn.pinPair != kNoIndex))
             return;
-        uint16_t index = dsgn_.placeObjIndexOfSymbol(symbol);
+        uint16_t index = carrierOf(symbol, nullptr);
         if (index == kNoIndex || dsgn_.placeObjList[index].symbol() != symbol)
             index = dsgn_.placeObjList.isEmpty() ? 0 : uint16_t(dsgn_.placeObjList.lastIndex() + 1);
         placeObj &object = dsgn_.placeObjList[index];
@@ -347,6 +447,7 @@ void NormalizationBuild::buildPlacementObjects() {
         object.setNumber(pn.number);
         object.setBlock(pn.block);
         attachRegisters(object, index, pn);
+        noteCarrier(index);
         object.setKind(decideKind(object));
     });
 }
@@ -371,7 +472,7 @@ void NormalizationBuild::flagTermSignals(std::vector<bool> &flags, uint16_t term
         }
         if (single) {
             logicalDsgn::Carrier how;
-            const uint16_t carrier = dsgn_.carrierOfSymbol(s, &how);
+            const uint16_t carrier = carrierOf(s, &how);
             if (carrier == kNoIndex) {
                 reportBadValue(s);
                 continue;
@@ -411,20 +512,16 @@ void NormalizationBuild::buildInputLists() {
 }
 
 // Indexes of the objects whose input lists hold the symbol, ascending.
-std::vector<uint16_t> NormalizationBuild::usersOf(uint16_t symbol) {
-    std::vector<uint16_t> users;
-    forEachValid(dsgn_.placeObjList, [&](uint16_t j) {
-        const indexArray *in = dsgn_.placeObjList[j].inputs();
-        if (in && std::binary_search(in->items, in->items + in->count, symbol))
-            users.push_back(j);
-    });
-    return users;
+const std::vector<uint16_t> &NormalizationBuild::usersOf(uint16_t symbol) const {
+    static const std::vector<uint16_t> kNone;
+    return symbol < usersOfSymbol_.size() ? usersOfSymbol_[symbol] : kNone;
 }
 
 void NormalizationBuild::buildFanoutLists() {
+    indexUsers();
     forEachValid(dsgn_.placeObjList, [&](uint16_t i) {
         placeObj &object = dsgn_.placeObjList[i];
-        if (auto users = usersOf(object.symbol()); !users.empty())
+        if (const auto &users = usersOf(object.symbol()); !users.empty())
             object.setFanout(listOf(object.fanout(), users));
     });
     forEachValid(dsgn_.placeObjList, [&](uint16_t i) {
@@ -432,7 +529,7 @@ void NormalizationBuild::buildFanoutLists() {
         registerRec *reg = object.inputReg();
         if (!reg || object.symbol() == kSymbolNoName)
             return;
-        if (auto users = usersOf(reg->symbol()); !users.empty())
+        if (const auto &users = usersOf(reg->symbol()); !users.empty())
             reg->setFanout(listOf(reg->fanout(), users));
     });
     forEachValid(dsgn_.placeObjList, [&](uint16_t i) {
@@ -440,7 +537,7 @@ void NormalizationBuild::buildFanoutLists() {
         registerRec *cell = object.macrocell();
         if (!cell || object.symbol() == kSymbolNoName || object.symbol() == cell->symbol())
             return;
-        if (auto users = usersOf(cell->symbol()); !users.empty())
+        if (const auto &users = usersOf(cell->symbol()); !users.empty())
             cell->setFanout(listOf(cell->fanout(), users));
     });
 }

@@ -148,7 +148,11 @@ uint16_t logicalDsgn::findOrAddSymbol(std::string_view name) {
         for (uint16_t i = 0; i <= last; ++i)
             if (symbolList.isValid(i) && symbolList[i].name == name)
                 return i;
-    const uint16_t next = symbolList.isEmpty() ? 0 : uint16_t(last + 1);
+    return addSymbol(name);
+}
+
+uint16_t logicalDsgn::addSymbol(std::string_view name) {
+    const uint16_t next = symbolList.isEmpty() ? 0 : uint16_t(symbolList.lastIndex() + 1);
     symbolList[next].name.assign(name);
     return next;
 }

@@ -309,6 +309,9 @@ public:
     // The symbol of the exact (case-sensitive) text, entered at the next
     // index when absent.
     uint16_t findOrAddSymbol(std::string_view name);
+    // Enters the text at the next index without looking for an equal one;
+    // for a caller that keeps its own index of the names.
+    uint16_t addSymbol(std::string_view name);
 
     // First object (ascending) whose own, input-register or macrocell
     // symbol is the symbol; 0xFFFF when none.
