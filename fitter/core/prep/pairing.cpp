@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -247,10 +248,45 @@ bool PairingValidator::forecastClockPins() {
     return !forecastFull();
 }
 
+// A clock set whose first product term is missing: clockedBy reports it each
+// time it looks at that PinNode.
+bool anyMissingClockTerm(PLAdsgn &design) {
+    bool missing = false;
+    forEachValid(design.pins, [&](uint16_t, PinNode &p) {
+        const uint16_t value = p.controls[PinNode::kClock].value;
+        if (missing || !isSetValue(value) || value >= design.setCount)
+            return;
+        const SetView set = setView(design, value);
+        missing = set.count != 0 && !productTerm(design, set.terms[0]);
+    });
+    return missing;
+}
+
+std::string foldedName(const char *name) {
+    std::string folded(name);
+    for (char &c : folded)
+        c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    return folded;
+}
+
+// needsSynchronousClock walks every PinNode and many registers share one
+// clock, so its answer is kept per name (letter case ignored, as it compares)
+// for the step, which changes no PinNode. A design on which the walk reports
+// a missing term is asked pin by pin, so the reports stay as they are.
 bool PairingValidator::forecastSynchronousClocks() {
+    const bool keepAnswers = !anyMissingClockTerm(design_);
+    std::unordered_map<std::string, bool> answers;
+    const auto needsSync = [&](const char *k) {
+        if (!keepAnswers)
+            return needsSynchronousClock(design_, k, 0);
+        const auto [it, added] = answers.try_emplace(foldedName(k), false);
+        if (added)
+            it->second = needsSynchronousClock(design_, k, 0);
+        return it->second;
+    };
     forEachValid(design_.pins, [&](uint16_t, PinNode &p) {
         const char *k = clockPinName(design_, p);
-        if (k && !forecastFull() && needsSynchronousClock(design_, k, 0))
+        if (k && !forecastFull() && needsSync(k))
             enterIfPinCanClock(k);
     });
     return !forecastFull();
