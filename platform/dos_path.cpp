@@ -3,6 +3,7 @@
 // component that does not exist with the exact spelling, so the cost is one
 // lstat per component in the common case.
 #include "platform/dos_path.h"
+#include "platform/text.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -16,16 +17,6 @@
 namespace vosk {
 
 namespace {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
 
 std::vector<std::string> splitComponents(std::string_view path) {
     std::vector<std::string> parts;
@@ -52,7 +43,7 @@ std::optional<std::string> scanForName(const std::string &dir, const std::string
         return std::nullopt;
     std::vector<std::string> matches;
     while (dirent *entry = readdir(d)) {
-        if (equalsIgnoringCase(entry->d_name, name))
+        if (equalsNoCase(entry->d_name, name))
             matches.emplace_back(entry->d_name);
     }
     closedir(d);

@@ -6,10 +6,6 @@
 namespace vosk::clocks {
 namespace {
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
 bool isSet(uint16_t value) {
     return value != ControlRef::kNone && value != ControlRef::kGnd && value != ControlRef::kVcc;
 }
@@ -59,15 +55,6 @@ bool isUsedControl(uint16_t value) {
 }
 
 } // namespace
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i]))
-            return false;
-    return true;
-}
 
 void markGlobal(placeObj &object) {
     object.setUseCount(1);

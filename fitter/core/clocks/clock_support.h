@@ -7,10 +7,9 @@
 #include <string_view>
 
 #include "fitter/core/normalized/logical_design.h"
+#include "platform/text.h"
 
 namespace vosk::clocks {
-
-bool equalsNoCase(std::string_view a, std::string_view b);
 
 // Decisions: both set useCount 1 and the clock class; the non-global one ORs
 // the reason into nonGlobalReasons (0 adds none).

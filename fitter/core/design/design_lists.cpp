@@ -6,33 +6,17 @@
 #include <cstring>
 
 #include "fitter/core/messages/msgsys.h"
+#include "platform/text.h"
 
 namespace vosk {
 namespace {
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
-bool sameNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i]))
-            return false;
-    return true;
-}
-
 bool sameName(const char *a, const char *b) {
-    return a == b || (a && b && sameNoCase(a, b));
+    return a == b || (a && b && equalsNoCase(a, b));
 }
 
 bool isSupplyName(const char *name) {
-    return name && (sameNoCase(name, "VCC") || sameNoCase(name, "GND"));
-}
-
-bool endsWithNoCase(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && sameNoCase(text.substr(text.size() - tail.size()), tail);
+    return name && (equalsNoCase(name, "VCC") || equalsNoCase(name, "GND"));
 }
 
 uint16_t nextIndex(const SegArray0 &list) {

@@ -9,6 +9,7 @@
 
 #include "fitter/core/device/device_name.h"
 #include "fitter/core/messages/msgsys.h"
+#include "platform/text.h"
 
 namespace vosk {
 
@@ -18,17 +19,6 @@ ControlNotesIssued &controlNotesIssued() {
 }
 
 namespace {
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const char x = a[i] >= 'a' && a[i] <= 'z' ? char(a[i] - 32) : a[i];
-        if (x != b[i])
-            return false;
-    }
-    return true;
-}
 
 bool hasPolarity(const ControlRef &ref) {
     return ref.flags & ControlRef::kPolarity;

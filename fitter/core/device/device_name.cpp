@@ -4,20 +4,11 @@
 #include "fitter/core/device/device_name.h"
 
 #include "fitter/core/messages/msgsys.h"
-
-#include <cctype>
+#include "platform/text.h"
 
 namespace vosk {
 
 namespace {
-
-bool equalNoCase(const std::string &a, const char *b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return i == a.size() && !b[i];
-}
 
 struct KnownName {
     const char *name;
@@ -48,7 +39,7 @@ void deviceNumberFromName(std::string *deviceText) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
         text.pop_back();
     for (const KnownName &k : kKnownNames) {
-        if (!equalNoCase(text, k.name))
+        if (!equalsNoCase(text, k.name))
             continue;
         if (k.variant)
             text.pop_back();

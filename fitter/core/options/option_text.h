@@ -1,25 +1,16 @@
 // Text helpers shared by the two option readers.
 #pragma once
 
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "platform/text.h"
+
 namespace vosk::option_text {
 
-inline bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-inline bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
-}
+using vosk::equalsNoCase;
+using vosk::startsWithNoCase;
 
 // A decimal number as the option readers take it: leading blanks, an optional
 // sign, digits; reading stops at the first other character and no digits give
