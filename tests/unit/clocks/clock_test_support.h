@@ -5,12 +5,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <deque>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -18,30 +14,20 @@
 
 #include "fitter/core/clocks/global_clocks.h"
 #include "fitter/core/device/device.h"
-#include "fitter/core/messages/msgsys.h"
 #include "fitter/core/norm_checks/norm_checks.h"
 #include "fitter/core/normalized/logical_design.h"
-#include "tools/msgc/catalogue_compiler.h"
+#include "tests/support/hand_design.h"
+#include "tests/support/message_log.h"
 
 namespace vosk::clocktest {
 
-inline const device &deviceFor(uint16_t number) {
-    static std::map<uint16_t, std::unique_ptr<device>> devices;
-    auto &d = devices[number];
-    if (!d)
-        d = std::make_unique<device>(number, std::string(VOSK_RUN_DIR) + "/");
-    return *d;
-}
+inline const device &deviceFor(uint16_t number) { return test::runTreeDevice(number); }
 
 class ClockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ =
-            std::filesystem::temp_directory_path() / ("vosk_clock_" + std::to_string(::getpid()) + "_" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-        const std::string path = (dir_ / "VOSKFITR.MSG").string();
-        std::vector<msgc::MessageRecord> records;
+        dir_ = test::testDirectory("clock");
+        std::vector<test::MessageSpec> records;
         // Arguments are shown separated by '|'; every message is INFO but the
         // index check, so a test can see a forced severity in the header.
         for (unsigned n : {5042u, 5052u, 5053u, 5055u, 5056u, 5059u, 5060u, 5072u, 5074u, 5075u, 5076u,
@@ -53,12 +39,8 @@ protected:
         records.push_back({5095, SEV_INFO, "\t|\t|\t"});
         records.push_back({5096, SEV_INFO, "\t|\t|\t"});
         records.push_back({5111, SEV_INFO, "unusable"});
-        std::ofstream(path, std::ios::binary) << msgc::buildMessageFile(records);
-        log_ = std::tmpfile();
-        msgs_ = std::make_unique<MsgSys>(log_);
-        msgs_->setTemporaryLogDirectory(dir_.string());
-        scope_ = std::make_unique<ScopedMsgSys>(*msgs_);
-        ASSERT_EQ(msgs_->openMessageFile(path, 'z'), 0);
+        log_ = std::make_unique<test::MessageLog>(dir_);
+        ASSERT_EQ(log_->open(test::writeMessageFile((dir_ / "VOSKFITR.MSG").string(), records)), 0);
         design_ = std::make_unique<PLAdsgn>();
         dsgn_ = std::make_unique<logicalDsgn>();
     }
@@ -66,8 +48,7 @@ protected:
     void TearDown() override {
         dsgn_.reset();
         design_.reset();
-        scope_.reset();
-        msgs_.reset();
+        log_.reset();
         std::filesystem::remove_all(dir_);
     }
 
@@ -75,7 +56,7 @@ protected:
     uint16_t pinNode(const std::string &name, bool pin, uint16_t number = 0, uint8_t registerType = 0) {
         const uint16_t index = design_->pins.isEmpty() ? 0 : uint16_t(design_->pins.lastIndex() + 1);
         PinNode &p = design_->pins.at(index);
-        p.name = texts_.emplace_back(name).c_str();
+        p.name = tables_.keep(name);
         p.number = number;
         p.type = registerType;
         p.flags = uint16_t(PinNode::kKeepPolarity | PinNode::kDeclared | (pin ? PinNode::kPin : 0));
@@ -100,10 +81,7 @@ protected:
             literals.push_back(signalOf(p));
         if (complementFirst && !literals.empty())
             literals[0] |= ProductTerm::kComplemented;
-        literals_.push_back(std::move(literals));
-        sets_.push_back({1, uint16_t(literals_.size() - 1)});
-        setMap_.push_back(uint16_t(sets_.size() - 1));
-        return uint16_t(sets_.size() - 1);
+        return tables_.addSet({tables_.addTerm(std::move(literals))});
     }
     void control(uint16_t pinNode, PinNode::Control which, uint16_t value, bool polarity = true) {
         ControlRef &c = at(pinNode).controls[which];
@@ -146,26 +124,9 @@ protected:
         normalizeOn(deviceFor(deviceNumber), checks, known);
     }
     void normalizeOn(const device &dev, bool checks = true, bool known = true) {
-        terms_.clear();
-        for (auto &l : literals_)
-            terms_.push_back(ProductTerm{uint16_t(l.size()), nullptr, l.empty() ? nullptr : l.data()});
-        setPointers_.clear();
-        for (auto &s : sets_)
-            setPointers_.push_back(s.data());
-        design_->productTermCount = uint16_t(terms_.size());
-        design_->productTerms = terms_.empty() ? nullptr : terms_.data();
-        design_->setCount = uint16_t(sets_.size());
-        design_->sets = setPointers_.empty() ? nullptr : setPointers_.data();
-        design_->setWords = setMap_.empty() ? nullptr : setMap_.data();
-        NormalizationSetup setup;
-        setup.design = design_.get();
-        setup.targetDevice = &dev;
-        setup.deviceKnown = known;
-        setup.globalNodeNumber = uint16_t(dev.firstNodeNumber() - 1);
-        setup.selectGlobalClocks = selectGlobalClocks;
-        if (checks)
-            setup.runNormalizationChecks = [](logicalDsgn &d) { lastResult() = runNormalizationChecks(d); };
-        runNormalization(*dsgn_, setup);
+        tables_.handTo(*design_);
+        void (*withChecks)(logicalDsgn &) = [](logicalDsgn &d) { lastResult() = runNormalizationChecks(d); };
+        test::normalizeDesign(*dsgn_, *design_, dev, known, selectGlobalClocks, checks ? withChecks : nullptr);
     }
     static NormChecksResult &lastResult() {
         static NormChecksResult result = kNormChecksDone;
@@ -199,14 +160,7 @@ protected:
         return out;
     }
 
-    std::string logText() {
-        std::fflush(log_);
-        std::rewind(log_);
-        std::string text;
-        for (int c; (c = std::fgetc(log_)) != EOF;)
-            text += char(c);
-        return text;
-    }
+    std::string logText() { return log_->text(); }
     // The messages logged so far, as "<number> <arguments>".
     std::vector<std::string> messages(bool withSeverity = false) {
         std::istringstream lines(logText());
@@ -233,15 +187,8 @@ protected:
 
 private:
     std::filesystem::path dir_;
-    std::FILE *log_ = nullptr;
-    std::unique_ptr<MsgSys> msgs_;
-    std::unique_ptr<ScopedMsgSys> scope_;
-    std::deque<std::string> texts_;
-    std::deque<std::vector<uint16_t>> literals_;
-    std::deque<std::vector<uint16_t>> sets_;
-    std::vector<ProductTerm> terms_;
-    std::vector<uint16_t *> setPointers_;
-    std::vector<uint16_t> setMap_;
+    std::unique_ptr<test::MessageLog> log_;
+    test::TermTables tables_;
     uint16_t din_ = kNoIndex;
 };
 

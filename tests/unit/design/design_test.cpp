@@ -3,17 +3,13 @@
 #include "fitter/core/design/pla_design.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 
-#include "fitter/core/messages/msgsys.h"
-#include "tools/msgc/catalogue_compiler.h"
+#include "tests/support/message_log.h"
 
 namespace vosk {
 namespace {
@@ -23,48 +19,22 @@ namespace {
 class DesignTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ =
-            std::filesystem::temp_directory_path() / ("vosk_design_" + std::to_string(::getpid()) + "_" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-        const std::string path = (dir_ / "VOSKFITR.MSG").string();
-        std::ofstream(path, std::ios::binary) << msgc::buildMessageFile({{5048, 1, "\t"}, {6000, 1, "\t"}});
-        log_ = std::tmpfile();
-        msgs_ = std::make_unique<MsgSys>(log_);
-        msgs_->setTemporaryLogDirectory(dir_.string());
-        scope_ = std::make_unique<ScopedMsgSys>(*msgs_);
-        ASSERT_EQ(msgs_->openMessageFile(path, 'z'), 0);
+        dir_ = test::testDirectory("design");
+        log_ = std::make_unique<test::MessageLog>(dir_);
+        ASSERT_EQ(log_->open(test::writeMessageFile((dir_ / "VOSKFITR.MSG").string(), {{5048, 1, "\t"}, {6000, 1, "\t"}})),
+                  0);
     }
 
     void TearDown() override {
-        scope_.reset();
-        msgs_.reset();
+        log_.reset();
         std::filesystem::remove_all(dir_);
         EXPECT_EQ(heap::heapInfo().firstSegment, 0) << "design storage left behind";
     }
 
-    std::string logText() {
-        std::fflush(log_);
-        std::rewind(log_);
-        std::string text;
-        for (int c; (c = std::fgetc(log_)) != EOF;)
-            text += char(c);
-        return text;
-    }
+    std::string logText() { return log_->text(); }
 
     // The messages logged since the last call, as "<number> <text>".
-    std::vector<std::string> freshMessages() {
-        std::istringstream lines(logText());
-        std::vector<std::string> all;
-        for (std::string line; std::getline(lines, line);) {
-            size_t z = line.find(" z"), dash = line.find(" - ");
-            if (z != std::string::npos && dash != std::string::npos)
-                all.push_back(line.substr(z + 2, dash - z - 2) + " " + line.substr(dash + 3));
-        }
-        std::vector<std::string> out(all.begin() + std::ptrdiff_t(seen_), all.end());
-        seen_ = all.size();
-        return out;
-    }
+    std::vector<std::string> freshMessages() { return log_->fresh(); }
 
     // The same spelling gives the same text, as the symbol table does.
     const char *intern(const std::string &s) {
@@ -75,16 +45,11 @@ protected:
     const char *fresh(const std::string &s) { return texts_.emplace_back(s).c_str(); }
 
     std::string writeFile(const std::string &name, const std::string &content) {
-        std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
+        return test::writeFile(dir_, name, content);
     }
 
     std::filesystem::path dir_;
-    std::FILE *log_ = nullptr;
-    std::unique_ptr<MsgSys> msgs_;
-    std::unique_ptr<ScopedMsgSys> scope_;
-    size_t seen_ = 0;
+    std::unique_ptr<test::MessageLog> log_;
     std::deque<std::string> texts_;
     std::map<std::string, const char *> interned_;
 };

@@ -3,20 +3,16 @@
 #include "fitter/core/design_checks/design_checks.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fitter/core/device/device_name.h"
-#include "fitter/core/messages/msgsys.h"
-#include "tools/msgc/catalogue_compiler.h"
+#include "tests/support/message_log.h"
 
 namespace vosk {
 namespace {
@@ -30,54 +26,28 @@ constexpr uint16_t kNot = ProductTerm::kComplemented;
 class DesignChecksTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ =
-            std::filesystem::temp_directory_path() / ("vosk_checks_" + std::to_string(::getpid()) + "_" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-        std::vector<msgc::MessageRecord> records;
+        dir_ = test::testDirectory("checks");
+        std::vector<test::MessageSpec> records;
         for (uint16_t n : {5031, 5032, 5033, 5034, 5035, 5040, 5048, 5064, 5067, 5070, 5091, 5092, 5527})
             records.push_back({n, SEV_ERROR, "\t \t"});
         for (uint16_t n : {5065, 5068})
             records.push_back({n, SEV_INFO, "note"});
         for (uint16_t n : {5517, 5518, 5519, 5520})
             records.push_back({n, SEV_ERROR, "\t \t \t"});
-        const std::string path = (dir_ / "VOSKFITR.MSG").string();
-        std::ofstream(path, std::ios::binary) << msgc::buildMessageFile(records);
-        log_ = std::tmpfile();
-        msgs_ = std::make_unique<MsgSys>(log_);
-        msgs_->setTemporaryLogDirectory(dir_.string());
-        scope_ = std::make_unique<ScopedMsgSys>(*msgs_);
-        ASSERT_EQ(msgs_->openMessageFile(path, 'z'), 0);
+        log_ = std::make_unique<test::MessageLog>(dir_);
+        ASSERT_EQ(log_->open(test::writeMessageFile((dir_ / "VOSKFITR.MSG").string(), records)), 0);
         controlNotesIssued() = {};
         deviceRecognition() = {835, 1};
     }
 
     void TearDown() override {
-        scope_.reset();
-        msgs_.reset();
+        log_.reset();
         std::filesystem::remove_all(dir_);
         deviceRecognition() = {};
     }
 
     // The messages logged since the last call.
-    std::vector<std::string> messages() {
-        std::fflush(log_);
-        std::rewind(log_);
-        std::string text;
-        for (int c; (c = std::fgetc(log_)) != EOF;)
-            text += char(c);
-        std::fseek(log_, 0, SEEK_END);
-        std::vector<std::string> all;
-        std::istringstream lines(text);
-        for (std::string line; std::getline(lines, line);) {
-            const size_t z = line.find(" z"), dash = line.find(" - ");
-            if (z != std::string::npos && dash != std::string::npos)
-                all.push_back(line.substr(z + 2, dash - z - 2) + " " + line.substr(dash + 3));
-        }
-        std::vector<std::string> fresh(all.begin() + std::ptrdiff_t(seen_), all.end());
-        seen_ = all.size();
-        return fresh;
-    }
+    std::vector<std::string> messages() { return log_->fresh(); }
 
     // The product terms, then the sets as lists of product-term indexes.
     void setTerms(std::vector<std::vector<uint16_t>> terms) {
@@ -114,10 +84,7 @@ protected:
 
     PLAdsgn design_;
     std::filesystem::path dir_;
-    std::FILE *log_ = nullptr;
-    std::unique_ptr<MsgSys> msgs_;
-    std::unique_ptr<ScopedMsgSys> scope_;
-    size_t seen_ = 0;
+    std::unique_ptr<test::MessageLog> log_;
     std::vector<std::vector<uint16_t>> literals_;
     std::vector<ProductTerm> rows_;
     std::deque<std::vector<uint16_t>> setWords_;
@@ -361,7 +328,7 @@ TEST_F(DesignChecksTest, OutputEnables) {
 
     checkControls(design_);
     EXPECT_EQ(messages(), (Strings{"5065 note", "5064 off", "5067 off", "5527 noeq"}));
-    EXPECT_EQ(msgs_->errorCount(), 2u) << "5527 is a warning";
+    EXPECT_EQ(log_->sys().errorCount(), 2u) << "5527 is a warning";
     for (uint16_t i : {0, 1}) {
         const ControlRef &oe = design_.pins.at(i).controls[PinNode::kOutputEnable];
         EXPECT_EQ(oe.value, kVcc);
@@ -432,8 +399,8 @@ TEST_F(DesignChecksTest, InputRegisterNodeLosesSetAndReset) {
     m.controls[PinNode::kPreset] = ref(kVcc);
     checkControls(design_);
     EXPECT_EQ(messages(), (Strings{"5067 n", "5092 n (Input Node)", "5091 n (Input Node)", "5091 m (Input Node)"}));
-    EXPECT_EQ(msgs_->errorCount(), 1u);
-    EXPECT_EQ(msgs_->warningCount(), 3u);
+    EXPECT_EQ(log_->sys().errorCount(), 1u);
+    EXPECT_EQ(log_->sys().warningCount(), 3u);
     for (PinNode *p : {&n, &m}) {
         EXPECT_EQ(p->controls[PinNode::kReset].value, kNone);
         EXPECT_EQ(p->controls[PinNode::kPreset].value, kNone);

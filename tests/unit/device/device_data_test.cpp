@@ -3,7 +3,7 @@
 // must describe one device. Each test runs over the four devices.
 
 #include "fitter/core/device/device.h"
-#include "message_log.h"
+#include "tests/support/message_log.h"
 #include "routing_data.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "fitter/core/device/device.h"
 #include "fitter/core/device/device_name.h"
-#include "message_log.h"
+#include "tests/support/message_log.h"
 
 #include <gtest/gtest.h>
 

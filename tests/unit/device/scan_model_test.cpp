@@ -3,7 +3,7 @@
 // and handed to a BSDL reader.
 
 #include "fitter/core/device/device.h"
-#include "message_log.h"
+#include "tests/support/message_log.h"
 
 #include <gtest/gtest.h>
 

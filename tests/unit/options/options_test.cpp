@@ -3,16 +3,13 @@
 
 #include "fitter/core/options/options.h"
 
-#include "fitter/core/messages/msgsys.h"
+#include "tests/support/message_log.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,77 +21,22 @@ namespace {
 class OptionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("vosk_options_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-        const std::string path = (dir_ / "VOSKFITR.MSG").string();
-        writeMessageFile(path, {{5008, "\t\t"}, {5048, "\t"}});
-        log_ = std::tmpfile();
-        ASSERT_NE(log_, nullptr);
-        msgs_ = std::make_unique<MsgSys>(log_);
-        msgs_->setTemporaryLogDirectory(dir_.string());
-        scope_ = std::make_unique<ScopedMsgSys>(*msgs_);
-        ASSERT_EQ(msgs_->openMessageFile(path, 'z'), 0);
+        dir_ = test::testDirectory("options");
+        log_ = std::make_unique<test::MessageLog>(dir_);
+        ASSERT_EQ(log_->open(test::writeMessageFile((dir_ / "VOSKFITR.MSG").string(),
+                                                    {{5008, SEV_INFO, "\t\t"}, {5048, SEV_INFO, "\t"}})),
+                  0);
     }
 
     void TearDown() override {
-        scope_.reset();
-        msgs_.reset(); // closes the log
+        log_.reset();
         std::filesystem::remove_all(dir_);
     }
 
     // The messages written so far, each as "<number> <arguments>".
-    std::vector<std::string> messages() {
-        std::fflush(log_);
-        std::rewind(log_);
-        std::string text;
-        for (int c; (c = std::fgetc(log_)) != EOF;)
-            text += static_cast<char>(c);
-        std::fseek(log_, 0, SEEK_END); // the message system writes on from here
-        std::vector<std::string> out;
-        std::istringstream lines(text);
-        for (std::string line; std::getline(lines, line);) {
-            const size_t z = line.find(" z");
-            const size_t dash = line.find(" - ");
-            if (z == std::string::npos || dash == std::string::npos)
-                continue;
-            out.push_back(line.substr(z + 2, dash - z - 2) + " " + line.substr(dash + 3));
-        }
-        return out;
-    }
-
+    std::vector<std::string> messages() { return log_->messages(); }
     // The messages written since the last call.
-    std::vector<std::string> fresh() {
-        std::vector<std::string> all = messages();
-        std::vector<std::string> out(all.begin() + static_cast<std::ptrdiff_t>(seen_), all.end());
-        seen_ = all.size();
-        return out;
-    }
-
-    static void put16(std::string &s, unsigned v) {
-        s += static_cast<char>(v & 0xFF);
-        s += static_cast<char>((v >> 8) & 0xFF);
-    }
-
-    static void writeMessageFile(const std::string &path, const std::vector<std::pair<unsigned, std::string>> &msgs) {
-        std::string body = "\x64\x9B\x0F\xED";
-        std::vector<std::pair<unsigned, uint32_t>> index;
-        for (const auto &[number, text] : msgs) {
-            index.emplace_back(number, static_cast<uint32_t>(body.size()));
-            put16(body, 0);
-            body += static_cast<char>(SEV_INFO);
-            body += text;
-            body += '\0';
-        }
-        for (const auto &[number, offset] : index) {
-            put16(body, number);
-            put16(body, offset & 0xFFFF);
-            put16(body, offset >> 16);
-        }
-        put16(body, static_cast<unsigned>(index.size()));
-        std::ofstream(path, std::ios::binary) << body;
-    }
+    std::vector<std::string> fresh() { return log_->fresh(); }
 
     static std::vector<std::string> commandLine(std::initializer_list<const char *> options) {
         std::vector<std::string> args{"VOSKFITR", "design.pla"};
@@ -109,10 +51,7 @@ protected:
     }
 
     std::filesystem::path dir_;
-    size_t seen_ = 0;
-    std::FILE *log_ = nullptr;
-    std::unique_ptr<MsgSys> msgs_;
-    std::unique_ptr<ScopedMsgSys> scope_;
+    std::unique_ptr<test::MessageLog> log_;
 };
 
 using Words = std::vector<std::string>;
