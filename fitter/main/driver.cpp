@@ -8,6 +8,7 @@
 #include "fitter/core/containers/seg_array.h"
 #include "fitter/core/clocks/global_clocks.h"
 #include "fitter/core/design/pla_design.h"
+#include "fitter/core/design_checks/device_name_of_design.h"
 #include "fitter/core/drc/design_rule_check.h"
 #include "fitter/core/device/device.h"
 #include "fitter/core/device/device_name.h"
@@ -104,10 +105,7 @@ std::string headerText(const PLAdsgn &design, PLAdsgn::Header which) {
 
 // Recognises the device named in the input file and builds its description.
 device *buildDevice(FitterRun &run, PLAdsgn &design) {
-    std::optional<std::string> name;
-    if (const char *text = design.header(PLAdsgn::kDeviceName)) name = text;
-    deviceNumberFromName(name ? &*name : nullptr);
-    if (name) design.setHeader(PLAdsgn::kDeviceName, *name);
+    deviceNumberFromName(design);
     auto *dev = new device(deviceRecognition().deviceNumber, run.dataDirectory);
     setFirstNodeNumber(*dev, design.firstNodeNumber);
     return dev;
