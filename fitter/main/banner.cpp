@@ -4,7 +4,9 @@
 
 namespace vosk {
 
-const char *programName() { return "VOSKFITR"; }
+const char *programName() {
+    return "VOSKFITR";
+}
 
 std::string bannerText(const char *title) {
     char first[200];
@@ -12,6 +14,8 @@ std::string bannerText(const char *title) {
     return std::string(first) + "Copyright (C) 1992-1994 VOSK Logic Systems. All rights reserved.\n";
 }
 
-std::string writeBanner() { return bannerText(programName()); }
+std::string writeBanner() {
+    return bannerText(programName());
+}
 
 } // namespace vosk

@@ -5,13 +5,13 @@
 #include "fitter/main/driver.h"
 
 #include "common/heap/heap.h"
-#include "fitter/core/containers/seg_array.h"
 #include "fitter/core/clocks/global_clocks.h"
+#include "fitter/core/containers/seg_array.h"
 #include "fitter/core/design/pla_design.h"
 #include "fitter/core/design_checks/device_name_of_design.h"
-#include "fitter/core/drc/design_rule_check.h"
 #include "fitter/core/device/device.h"
 #include "fitter/core/device/device_name.h"
+#include "fitter/core/drc/design_rule_check.h"
 #include "fitter/core/messages/msgsys.h"
 #include "fitter/core/norm_checks/norm_checks.h"
 #include "fitter/core/normalized/logical_design.h"
@@ -34,11 +34,14 @@ namespace {
 constexpr const char *kMessageFileName = "VOSKFITR.MSG";
 constexpr uint64_t kMinimumFreeBytes = 500000;
 
-bool equalsNoCase(const std::string &a, const char *b) { return strcasecmp(a.c_str(), b) == 0; }
+bool equalsNoCase(const std::string &a, const char *b) {
+    return strcasecmp(a.c_str(), b) == 0;
+}
 
 bool canOpen(const std::string &path) {
     std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+    if (!f)
+        return false;
     std::fclose(f);
     return true;
 }
@@ -51,14 +54,18 @@ void findDirectories(FitterRun &run, std::FILE *early) {
     if (!canOpen(findCaseInsensitive(run.dataDirectory + kMessageFileName))) {
         run.dataDirectory.clear();
         const char *root = installRootFromEnvironment();
-        if (!root) installRootFatal(early);
+        if (!root)
+            installRootFatal(early);
         auto hostRoot = dosToHostPath(root);
-        if (!hostRoot) installRootFatal(early);
+        if (!hostRoot)
+            installRootFatal(early);
         std::string base = *hostRoot;
-        if (base.empty() || (base.back() != '/' && base.back() != '\\')) base += '/';
+        if (base.empty() || (base.back() != '/' && base.back() != '\\'))
+            base += '/';
         run.programDirectory = findCaseInsensitive(base + "EXE") + "/";
         run.dataDirectory = findCaseInsensitive(base + "DAT") + "/";
-        if (!canOpen(findCaseInsensitive(run.dataDirectory + kMessageFileName))) installRootFatal(early);
+        if (!canOpen(findCaseInsensitive(run.dataDirectory + kMessageFileName)))
+            installRootFatal(early);
     }
 }
 
@@ -75,8 +82,10 @@ void checkFreeDiskSpace() {
 // file name, else two blanks.
 std::string summaryName(const FitterRun &run) {
     if (run.design) {
-        if (const char *name = run.design->header(PLAdsgn::kDesignFileName); name && *name) return name;
-        if (const char *name = run.design->header(PLAdsgn::kInputFileName); name && *name) return name;
+        if (const char *name = run.design->header(PLAdsgn::kDesignFileName); name && *name)
+            return name;
+        if (const char *name = run.design->header(PLAdsgn::kInputFileName); name && *name)
+            return name;
     }
     return "  ";
 }
@@ -84,7 +93,9 @@ std::string summaryName(const FitterRun &run) {
 // The normalization checks report a design without referenced signals to
 // the driver, which ends that run as a failure.
 NormChecksResult normChecksResult = kNormChecksDone;
-void runChecksForDriver(logicalDsgn &dsgn) { normChecksResult = runNormalizationChecks(dsgn); }
+void runChecksForDriver(logicalDsgn &dsgn) {
+    normChecksResult = runNormalizationChecks(dsgn);
+}
 
 // The container family's two unrecoverable conditions and the checked
 // allocations of design preparation end the run from here.
@@ -120,8 +131,10 @@ FitterRun &fitterRun() {
 
 std::string findLogName(const std::vector<std::string> &words) {
     for (size_t i = 2; i < words.size(); ++i) {
-        if (strncasecmp(words[i].c_str(), "-log", 4) != 0) continue;
-        if (i + 1 >= words.size()) return "fitr.log";
+        if (strncasecmp(words[i].c_str(), "-log", 4) != 0)
+            continue;
+        if (i + 1 >= words.size())
+            return "fitr.log";
         const std::string &next = words[i + 1];
         if (next.empty() || next[0] == '+' || next[0] == '-' || next.find('=') != std::string::npos)
             return "fitr.log";
@@ -130,13 +143,16 @@ std::string findLogName(const std::vector<std::string> &words) {
     return "";
 }
 
-const char *installRootFromEnvironment() { return std::getenv("VOSKAN"); }
+const char *installRootFromEnvironment() {
+    return std::getenv("VOSKAN");
+}
 
 void installRootFatal(std::FILE *stream) {
     std::FILE *out = stream ? stream : stdout;
     std::fprintf(out, "|> FATAL ERROR: VOSKAN not found in environment label.%s%s",
                  "\n                Declare it in a SET statement. ", "VOSKFITR aborted.\n\n");
-    if (out != stdout) std::fclose(out);
+    if (out != stdout)
+        std::fclose(out);
     std::fflush(stdout);
     std::exit(1);
 }
@@ -160,10 +176,9 @@ void printEndCounters() {
 }
 
 int stopOnErrors() {
-    MsgSys &m = msgSys();
-    if (m.errorCount() == 0) return 0;
-    m.msg(6025).putText(programName()).putString(summaryName(fitterRun())).apply(endMsg);
-    m.msg(6024).putText(programName()).putUnsigned(m.errorCount()).putUnsigned(m.warningCount()).apply(endMsg);
+    if (msgSys().errorCount() == 0)
+        return 0;
+    printEndCounters(); // with errors counted this is 6025 and 6024
     std::fflush(nullptr);
     std::exit(255);
 }
@@ -174,7 +189,6 @@ int16_t fatalStop(int16_t /*status*/, int16_t code) {
     ++run.fatalStopCount;
     // The fitting report is due here once a run has got past its checks; no
     // phase that writes it exists yet, so runStatus stays 0 until one does.
-    std::fflush(nullptr);
     MsgSys &m = msgSys();
     std::string name = summaryName(run);
     m.msg(6025).putText(programName()).putString(name).apply(endMsg);
@@ -189,7 +203,8 @@ int16_t fatalStop(int16_t /*status*/, int16_t code) {
 
 void outOfMemoryStop() {
     FitterRun &run = fitterRun();
-    if (run.statusWord) *run.statusWord |= 2;
+    if (run.statusWord)
+        *run.statusWord |= 2;
     msgSys().msg(5028).apply(endMsg);
     std::fflush(nullptr);
     std::exit(1);
@@ -205,51 +220,79 @@ void segArrayUnrecoverable() {
     std::exit(1);
 }
 
-int fitterMain(int argc, char **argv) {
-    FitterRun &run = fitterRun();
-    heap::ymallocArgFilter(&argc, argv);
-    std::vector<std::string> words(argv, argv + argc);
+namespace {
 
-    // Log name and directories; the early log stream only carries the
-    // installation-not-found text.
+// Start-up: log name, directories, message file, the log and the parsed
+// design with its banner, the free-disk check and the new-handler.
+void startRun(FitterRun &run, PLAdsgn &design, const std::vector<std::string> &words) {
+    // The early log stream only carries the installation-not-found text.
     std::string logName = findLogName(words);
     std::FILE *early = logName.empty() ? nullptr : std::fopen(logName.c_str(), "w");
     findDirectories(run, early);
-    if (early) std::fclose(early);
+    if (early)
+        std::fclose(early);
 
-    // Message system and the final log.
     MsgSys &m = msgSys();
     m.setHook(fatalStop);
     m.openMessageFile(findCaseInsensitive(run.dataDirectory + kMessageFileName), 'z');
     m.openLogFile(logName.empty() ? nullptr : logName.c_str());
 
-    PLAdsgn design;
     run.design = &design;
     run.statusWord = &design.options.statusWord;
     design.logBanner(writeBanner());
 
     checkFreeDiskSpace();
     std::set_new_handler([] { outOfMemoryStop(); });
+}
+
+// Preparation, normalization with the clock selection and its checks, and the
+// design-rule check. Returns false when the design references nothing.
+bool prepareAndCheck(PLAdsgn &design, device &dev, logicalDsgn &normalized) {
+    runPla2db(design, dev);
+    NormalizationSetup setup;
+    setup.design = &design;
+    setup.targetDevice = &dev;
+    setup.deviceKnown = deviceRecognition().deviceKnown != 0;
+    setup.globalNodeNumber = fitterRun().globalNodeNumber;
+    setup.selectGlobalClocks = selectGlobalClocks;
+    setup.runNormalizationChecks = runChecksForDriver;
+    runNormalization(normalized, setup);
+    if (normChecksResult == kNoReferencedSignals)
+        return false;
+    if (!design.options.skipPlaceRoute())
+        runDRC(normalized, dev, setup.deviceKnown);
+    return true;
+}
+
+} // namespace
+
+int fitterMain(int argc, char **argv) {
+    FitterRun &run = fitterRun();
+    heap::ymallocArgFilter(&argc, argv);
+    std::vector<std::string> words(argv, argv + argc);
+    PLAdsgn design;
+    startRun(run, design, words);
 
     run.parserTrace = 0;
     if (words.size() > 1 && equalsNoCase(words[1], "-t")) {
         run.parserTrace = 1;
         words.erase(words.begin() + 1);
     }
-    if (words.size() > 1) design.setHeader(PLAdsgn::kInputFileName, words[1]);
+    if (words.size() > 1)
+        design.setHeader(PLAdsgn::kInputFileName, words[1]);
     if (words.size() < 2 || equalsNoCase(words[1], "-h") || equalsNoCase(words[1], "+h")) {
         printUsage();
         return 0;
     }
 
-    // A design that cannot be read or parsed is a failed run.
+    // A design that cannot be read or parsed is a failed run, and so is one
+    // that references nothing.
     readToolLine(design);
     PLAinput input;
     logicalDsgn normalized;
     input.trace = run.parserTrace ? stdout : nullptr;
     if (readPlaFile(input, design) != 0) {
         printEndCounters();
-        std::fflush(nullptr);
         return 255;
     }
 
@@ -260,28 +303,18 @@ int fitterMain(int argc, char **argv) {
         printUsage();
         return 0;
     }
-    m.msg(4549)
+    msgSys()
+        .msg(4549)
         .putString(headerText(design, PLAdsgn::kDesignFileName))
         .putString(headerText(design, PLAdsgn::kDeviceName))
         .apply(endMsg);
-    if (!dev->hasInputRegisters()) m.msg(5109).apply(endMsg);
+    if (!dev->hasInputRegisters())
+        msgSys().msg(5109).apply(endMsg);
 
-    runPla2db(design, *dev);
-    NormalizationSetup setup;
-    setup.design = &design;
-    setup.targetDevice = dev;
-    setup.deviceKnown = deviceRecognition().deviceKnown != 0;
-    setup.globalNodeNumber = run.globalNodeNumber;
-    setup.selectGlobalClocks = selectGlobalClocks;
-    setup.runNormalizationChecks = runChecksForDriver;
-    runNormalization(normalized, setup);
-    if (normChecksResult == kNoReferencedSignals) {
+    if (!prepareAndCheck(design, *dev, normalized)) {
         printEndCounters();
-        std::fflush(nullptr);
-        std::exit(255);
+        return 255;
     }
-
-    if (!design.options.skipPlaceRoute()) runDRC(normalized, *dev, setup.deviceKnown);
     stopOnErrors();
 
     // Partitioning is the next phase; the run ends with its summary here.

@@ -1,3 +1,5 @@
 #include "fitter/main/driver.h"
 
-int main(int argc, char **argv) { return vosk::fitterMain(argc, argv); }
+int main(int argc, char **argv) {
+    return vosk::fitterMain(argc, argv);
+}

@@ -33,7 +33,8 @@ void printUsage() {
         " %%%  VOSKFITR  %%% Processing terminated.",
         " %%%  VOSKFITR  %%% ERROR count  1  WARNING count  0",
     };
-    for (const char *line : lines) std::printf("%s\n", line);
+    for (const char *line : lines)
+        std::printf("%s\n", line);
     std::fflush(stdout);
 }
 

@@ -14,12 +14,25 @@ std::string decodeEscapes(const std::string &s) {
         }
         char c = s[++i];
         switch (c) {
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case 's': out += ' '; break;
-        case '\\': out += '\\'; break;
-        default: out += '\\'; out += c; break;
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 's':
+            out += ' ';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        default:
+            out += '\\';
+            out += c;
+            break;
         }
     }
     return out;
@@ -39,14 +52,16 @@ static std::vector<std::string> splitWords(const std::string &line) {
             cur += '"';
             ++i;
         } else if (c == ' ' && !quoted) {
-            if (any || !cur.empty()) words.push_back(cur);
+            if (any || !cur.empty())
+                words.push_back(cur);
             cur.clear();
             any = false;
         } else {
             cur += c;
         }
     }
-    if (any || !cur.empty()) words.push_back(cur);
+    if (any || !cur.empty())
+        words.push_back(cur);
     return words;
 }
 
@@ -65,9 +80,11 @@ std::vector<Case> loadCaseFile(const std::string &path, std::string &error) {
     };
     while (std::getline(in, line)) {
         ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         size_t start = line.find_first_not_of(' ');
-        if (start == std::string::npos || line[start] == '#') continue;
+        if (start == std::string::npos || line[start] == '#')
+            continue;
         std::string body = line.substr(start);
         size_t sp = body.find(' ');
         std::string word = body.substr(0, sp);
@@ -103,7 +120,8 @@ std::vector<Case> loadCaseFile(const std::string &path, std::string &error) {
             bool closed = false;
             while (std::getline(in, t)) {
                 ++lineNo;
-                if (!t.empty() && t.back() == '\r') t.pop_back();
+                if (!t.empty() && t.back() == '\r')
+                    t.pop_back();
                 if (t == ".") {
                     closed = true;
                     break;

@@ -22,12 +22,12 @@ struct FileSetup {
 
 struct Case {
     std::string name;
-    std::string source; // "file:line" of the case header
+    std::string source;             // "file:line" of the case header
     std::string layout = "run-dir"; // run-dir | bare | voskan
     std::vector<FileSetup> files;
     std::vector<std::string> removals; // files removed after the layout, relative to the work directory
     std::vector<std::pair<std::string, std::string>> env; // value "\x01" = unset
-    std::vector<std::string> argv; // argv[0] is the program name in the runnable tree
+    std::vector<std::string> argv;                        // argv[0] is the program name in the runnable tree
     std::string stdinText;
     std::vector<Check> checks;
 };

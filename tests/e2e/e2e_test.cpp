@@ -33,7 +33,8 @@ void writeFile(const fs::path &p, const std::string &text, bool crlf) {
     fs::create_directories(p.parent_path());
     std::string out;
     for (char c : text) {
-        if (c == '\n' && crlf) out += '\r';
+        if (c == '\n' && crlf)
+            out += '\r';
         out += c;
     }
     std::ofstream(p, std::ios::binary) << out;
@@ -41,7 +42,8 @@ void writeFile(const fs::path &p, const std::string &text, bool crlf) {
 
 std::string substitute(std::string s, const fs::path &scratch) {
     const std::string key = "@SCRATCH@";
-    for (size_t at; (at = s.find(key)) != std::string::npos;) s.replace(at, key.size(), scratch.string());
+    for (size_t at; (at = s.find(key)) != std::string::npos;)
+        s.replace(at, key.size(), scratch.string());
     return s;
 }
 
@@ -49,9 +51,11 @@ std::string substitute(std::string s, const fs::path &scratch) {
 void copyDataFiles(const fs::path &dir) {
     fs::create_directories(dir);
     for (auto &e : fs::directory_iterator(VOSK_RUN_DIR)) {
-        if (!e.is_regular_file()) continue;
+        if (!e.is_regular_file())
+            continue;
         auto perms = e.status().permissions();
-        if ((perms & fs::perms::owner_exec) != fs::perms::none) continue;
+        if ((perms & fs::perms::owner_exec) != fs::perms::none)
+            continue;
         fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
     }
 }
@@ -67,27 +71,34 @@ RunResult runCase(const Case &c, const fs::path &scratch) {
         fs::create_directories(scratch / "prog");
         fs::copy_file(program, scratch / "prog" / c.argv[0], fs::copy_options::overwrite_existing);
         program = scratch / "prog" / c.argv[0];
-        if (c.layout == "voskan") copyDataFiles(scratch / "root" / "DAT");
+        if (c.layout == "voskan")
+            copyDataFiles(scratch / "root" / "DAT");
     }
     for (const auto &f : c.files) {
-        std::string text = f.fixture.empty() ? f.text : readFile(fs::path(VOSK_SOURCE_DIR) / "tests/fixtures" / f.fixture);
-        if (f.fixture.empty()) text = substitute(text, scratch);
+        std::string text =
+            f.fixture.empty() ? f.text : readFile(fs::path(VOSK_SOURCE_DIR) / "tests/fixtures" / f.fixture);
+        if (f.fixture.empty())
+            text = substitute(text, scratch);
         writeFile(scratch / "work" / f.name, text, f.crlf);
     }
     fs::create_directories(scratch / "work");
-    for (const auto &r : c.removals) fs::remove(scratch / "work" / r);
+    for (const auto &r : c.removals)
+        fs::remove(scratch / "work" / r);
     writeFile(scratch / "stdin", c.stdinText, false);
 
     std::vector<std::string> args = c.argv;
     args[0] = program.string();
-    for (auto &a : args) a = substitute(a, scratch);
+    for (auto &a : args)
+        a = substitute(a, scratch);
     std::vector<char *> argv;
-    for (auto &a : args) argv.push_back(a.data());
+    for (auto &a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
 
     pid_t pid = fork();
     if (pid == 0) {
-        if (chdir((scratch / "work").c_str()) != 0) _exit(126);
+        if (chdir((scratch / "work").c_str()) != 0)
+            _exit(126);
         for (const auto &[k, v] : c.env) {
             if (v == "\x01")
                 unsetenv(k.c_str());
@@ -136,7 +147,8 @@ public:
             } else if (k.kind == "stdout-has") {
                 EXPECT_NE(r.out.find(k.text), std::string::npos) << "missing [" << k.text << "] in stdout:\n" << r.out;
             } else if (k.kind == "stdout-lacks") {
-                EXPECT_EQ(r.out.find(k.text), std::string::npos) << "unexpected [" << k.text << "] in stdout:\n" << r.out;
+                EXPECT_EQ(r.out.find(k.text), std::string::npos) << "unexpected [" << k.text << "] in stdout:\n"
+                                                                 << r.out;
             } else if (k.kind == "stdout-is") {
                 EXPECT_EQ(r.out, k.text);
             } else if (k.kind == "stdout-starts") {
@@ -147,16 +159,22 @@ public:
                 fs::path p = work / k.target;
                 bool exists = fs::exists(p);
                 std::string body = exists ? readFile(p) : "";
-                if (k.kind == "file-exists") EXPECT_TRUE(exists) << p;
-                if (k.kind == "file-absent") EXPECT_FALSE(exists) << p;
+                if (k.kind == "file-exists")
+                    EXPECT_TRUE(exists) << p;
+                if (k.kind == "file-absent")
+                    EXPECT_FALSE(exists) << p;
                 if (k.kind == "file-has")
-                    EXPECT_NE(body.find(k.text), std::string::npos) << "missing [" << k.text << "] in " << p << ":\n" << body;
+                    EXPECT_NE(body.find(k.text), std::string::npos) << "missing [" << k.text << "] in " << p << ":\n"
+                                                                    << body;
                 if (k.kind == "file-lacks")
                     EXPECT_EQ(body.find(k.text), std::string::npos) << "unexpected [" << k.text << "] in " << p;
-                if (k.kind == "file-starts") EXPECT_EQ(body.substr(0, k.text.size()), k.text) << p << ":\n" << body;
+                if (k.kind == "file-starts")
+                    EXPECT_EQ(body.substr(0, k.text.size()), k.text) << p << ":\n" << body;
                 if (k.kind == "file-ends")
-                    EXPECT_TRUE(body.size() >= k.text.size() && body.compare(body.size() - k.text.size(), k.text.size(), k.text) == 0)
-                        << p << " ends:\n" << body.substr(body.size() > 400 ? body.size() - 400 : 0);
+                    EXPECT_TRUE(body.size() >= k.text.size() &&
+                                body.compare(body.size() - k.text.size(), k.text.size(), k.text) == 0)
+                        << p << " ends:\n"
+                        << body.substr(body.size() > 400 ? body.size() - 400 : 0);
             }
         }
     }
@@ -172,7 +190,8 @@ int main(int argc, char **argv) {
     fs::path dir = fs::path(VOSK_SOURCE_DIR) / "tests/e2e/cases";
     std::vector<fs::path> files;
     for (auto &e : fs::directory_iterator(dir))
-        if (e.path().extension() == ".cases") files.push_back(e.path());
+        if (e.path().extension() == ".cases")
+            files.push_back(e.path());
     std::sort(files.begin(), files.end());
     for (const auto &f : files) {
         std::string error;
@@ -184,7 +203,8 @@ int main(int argc, char **argv) {
         std::string suite = f.stem().string();
         for (auto &c : cases) {
             std::string name = c.name;
-            std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum((unsigned char)ch); }, '_');
+            std::replace_if(
+                name.begin(), name.end(), [](char ch) { return !std::isalnum((unsigned char)ch); }, '_');
             c.name = suite + "_" + name;
             testing::RegisterTest(suite.c_str(), name.c_str(), nullptr, nullptr, f.c_str(), 0,
                                   [c]() -> testing::Test * { return new CaseTest(c); });
