@@ -6,9 +6,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,10 +18,10 @@
 #include "fitter/core/design_checks/design_checks.h"
 #include "fitter/core/device/device.h"
 #include "fitter/core/device/device_name.h"
-#include "fitter/core/messages/msgsys.h"
 #include "fitter/core/prep/design_prep.h"
 #include "fitter/core/reader/pla_reader.h"
-#include "tools/msgc/catalogue_compiler.h"
+#include "tests/support/design_text.h"
+#include "tests/support/message_log.h"
 
 namespace vosk::testing {
 
@@ -32,19 +30,10 @@ using Lines = std::vector<std::string>;
 class PrepTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ =
-            std::filesystem::temp_directory_path() / ("vosk_prep_" + std::to_string(::getpid()) + "_" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        const std::string msgPath = (dir_ / "VOSKFITR.MSG").string();
-        std::ofstream(msgPath, std::ios::binary) << msgc::buildMessageFile(catalogue());
-        log_ = std::tmpfile();
-        msgs_ = std::make_unique<MsgSys>(log_);
-        msgs_->setTemporaryLogDirectory(dir_.string());
-        msgs_->setHook([](int16_t, int16_t) -> int16_t { return 0; });
-        scope_ = std::make_unique<ScopedMsgSys>(*msgs_);
-        ASSERT_EQ(msgs_->openMessageFile(msgPath, 'z'), 0);
+        dir_ = test::testDirectory("prep");
+        log_ = std::make_unique<test::MessageLog>(dir_);
+        log_->keepRunningOnFatal();
+        ASSERT_EQ(log_->open(test::writeMessageFile((dir_ / "VOSKFITR.MSG").string(), test::numberedCatalogue())), 0);
         controlNotesIssued() = {};
         oldDir_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
@@ -53,59 +42,15 @@ protected:
     void TearDown() override {
         std::filesystem::current_path(oldDir_);
         ctx_.reset();
-        scope_.reset();
-        msgs_.reset();
+        log_.reset();
         std::filesystem::remove_all(dir_);
     }
 
-    static std::vector<msgc::MessageRecord> catalogue() {
-        std::ifstream in(std::string(VOSK_SOURCE_DIR) + "/data/messages.txt");
-        msgc::CatalogueResult parsed = msgc::parseCatalogue(in, "messages.txt");
-        EXPECT_TRUE(parsed.errors.empty());
-        for (msgc::MessageRecord &r : parsed.records) {
-            std::string text = "#" + std::to_string(r.number);
-            for (char c : r.text)
-                if (c == '\t')
-                    text += " \t";
-            r.text = text;
-        }
-        return parsed.records;
-    }
+    std::string logText() { return log_->text(); }
 
-    std::string logText() {
-        std::fflush(log_);
-        std::rewind(log_);
-        std::string text;
-        for (int c; (c = std::fgetc(log_)) != EOF;)
-            text += static_cast<char>(c);
-        std::fseek(log_, 0, SEEK_END);
-        return text;
-    }
-
-    // The messages so far, each "<number> <arguments>".
-    Lines messages() {
-        Lines out;
-        std::istringstream lines(logText());
-        bool inMessage = false;
-        for (std::string line; std::getline(lines, line);) {
-            const size_t hash = line.find('#');
-            const size_t text = line.find_first_not_of(' ');
-            if (hash == std::string::npos) {
-                // A message wrapped at the line width goes on indented.
-                if (inMessage && text != std::string::npos && text > 0 && line.find("|>") == std::string::npos)
-                    out.back() += " " + line.substr(text);
-                else
-                    inMessage = false;
-                continue;
-            }
-            out.push_back(line.substr(hash + 1));
-            inMessage = true;
-        }
-        for (std::string &m : out)
-            while (!m.empty() && m.back() == ' ')
-                m.pop_back();
-        return out;
-    }
+    // The messages so far, each "<number> <arguments>"; a message wrapped at
+    // the line width is joined again.
+    Lines messages() { return test::numberedMessages(logText(), true); }
 
     // The messages of one number.
     Lines messages(unsigned number) {
@@ -125,10 +70,8 @@ protected:
         design_ = std::make_unique<PLAdsgn>();
         const std::string path = (dir_ / name).string();
         std::ofstream(path, std::ios::binary) << full;
-        design_->setHeader(PLAdsgn::kInputFileName, path);
-        readToolLine(*design_);
         PLAinput reader;
-        ASSERT_EQ(readPlaFile(reader, *design_), 0) << logText();
+        ASSERT_EQ(test::readDesignFile(*design_, reader, path), 0) << logText();
         deviceRecognition() = {};
         std::string deviceName = design_->header(PLAdsgn::kDeviceName);
         deviceNumberFromName(&deviceName);
@@ -206,9 +149,7 @@ protected:
     }
 
     std::filesystem::path dir_, oldDir_;
-    std::FILE *log_ = nullptr;
-    std::unique_ptr<MsgSys> msgs_;
-    std::unique_ptr<ScopedMsgSys> scope_;
+    std::unique_ptr<test::MessageLog> log_;
     std::unique_ptr<PLAdsgn> design_;
     std::unique_ptr<device> dev_;
     std::unique_ptr<PrepContext> ctx_;

@@ -4,6 +4,8 @@
 #include "reader_fixture.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 namespace vosk::testing {
 namespace {

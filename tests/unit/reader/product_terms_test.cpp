@@ -116,16 +116,14 @@ TEST_F(ProductTermTest, SectionStartChecks) {
 TEST_F(ProductTermTest, ForcedErrorStopsEvenWhenTheFileSaysWarning) {
     // A list longer than its count must stop the section whatever severity
     // the message file gives 5016, or decoding would run past the row.
-    std::vector<msgc::MessageRecord> records = catalogue();
-    for (msgc::MessageRecord &r : records)
+    std::vector<test::MessageSpec> records = test::numberedCatalogue();
+    for (test::MessageSpec &r : records)
         if (r.number == 5016)
             r.severity = SEV_WARNING;
-    const std::string msgPath = writeFile("WARN.MSG", msgc::buildMessageFile(records));
-    scope_.reset();
-    msgs_ = std::make_unique<MsgSys>(std::tmpfile());
-    log_ = msgs_->logFile();
-    scope_ = std::make_unique<ScopedMsgSys>(*msgs_);
-    ASSERT_EQ(msgs_->openMessageFile(msgPath, 'z'), 0);
+    const std::string msgPath = test::writeMessageFile((dir_ / "WARN.MSG").string(), records);
+    log_.reset();
+    log_ = std::make_unique<test::MessageLog>();
+    ASSERT_EQ(log_->open(msgPath), 0);
     EXPECT_EQ(read(kHeader + ".i 1\n.o 1\n.ilb a b c\n.ob y\n.phase 1\n.p 1\n1 1\n.e\n"), 2);
     EXPECT_NE(logText().find("ERROR z5016"), std::string::npos) << logText();
     // A shorter list keeps the file's severity and the section reads.

@@ -5,21 +5,17 @@
 #pragma once
 
 #include "fitter/core/design/pla_design.h"
-#include "fitter/core/messages/msgsys.h"
 #include "fitter/core/reader/pla_reader.h"
-#include "tools/msgc/catalogue_compiler.h"
+#include "tests/support/design_text.h"
+#include "tests/support/message_log.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace vosk::testing {
 
@@ -28,82 +24,31 @@ using Lines = std::vector<std::string>;
 class ReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ =
-            std::filesystem::temp_directory_path() / ("vosk_reader_" + std::to_string(::getpid()) + "_" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-        const std::string msgPath = (dir_ / "VOSKFITR.MSG").string();
-        std::ofstream(msgPath, std::ios::binary) << msgc::buildMessageFile(catalogue());
-        log_ = std::tmpfile();
-        ASSERT_NE(log_, nullptr);
-        msgs_ = std::make_unique<MsgSys>(log_);
-        msgs_->setTemporaryLogDirectory(dir_.string());
-        msgs_->setHook([](int16_t, int16_t) -> int16_t { return 0; }); // a fatal message does not end the test
-        scope_ = std::make_unique<ScopedMsgSys>(*msgs_);
-        ASSERT_EQ(msgs_->openMessageFile(msgPath, 'z'), 0);
+        dir_ = test::testDirectory("reader");
+        log_ = std::make_unique<test::MessageLog>(dir_);
+        log_->keepRunningOnFatal();
+        ASSERT_EQ(log_->open(test::writeMessageFile((dir_ / "VOSKFITR.MSG").string(), test::numberedCatalogue())), 0);
     }
 
     void TearDown() override {
-        scope_.reset();
-        msgs_.reset();
+        log_.reset();
         std::filesystem::remove_all(dir_);
     }
 
-    static std::vector<msgc::MessageRecord> catalogue() {
-        std::ifstream in(std::string(VOSK_SOURCE_DIR) + "/data/messages.txt");
-        msgc::CatalogueResult parsed = msgc::parseCatalogue(in, "messages.txt");
-        EXPECT_TRUE(parsed.errors.empty());
-        for (msgc::MessageRecord &r : parsed.records) {
-            std::string text = "#" + std::to_string(r.number);
-            for (char c : r.text)
-                if (c == '\t')
-                    text += " \t";
-            r.text = text;
-        }
-        return parsed.records;
-    }
-
     // The whole log so far.
-    std::string logText() {
-        std::fflush(log_);
-        std::rewind(log_);
-        std::string text;
-        for (int c; (c = std::fgetc(log_)) != EOF;)
-            text += static_cast<char>(c);
-        std::fseek(log_, 0, SEEK_END);
-        return text;
-    }
+    std::string logText() { return log_->text(); }
 
     // The messages so far, each "<number> <arguments>".
-    Lines messages() {
-        Lines out;
-        std::istringstream lines(logText());
-        for (std::string line; std::getline(lines, line);) {
-            const size_t hash = line.find('#');
-            if (hash == std::string::npos)
-                continue;
-            std::string m = line.substr(hash + 1);
-            while (!m.empty() && m.back() == ' ')
-                m.pop_back();
-            out.push_back(m);
-        }
-        return out;
-    }
+    Lines messages() { return test::numberedMessages(logText(), false); }
 
-    std::string writeFile(const std::string &name, const std::string &text) {
-        const std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
+    std::string writeFile(const std::string &name, const std::string &text) { return test::writeFile(dir_, name, text); }
 
     // Reads the text as the driver does: the tool line, then the file.
     int read(const std::string &text, const std::string &name = "design.pla") {
         design_ = std::make_unique<PLAdsgn>();
         reader_ = std::make_unique<PLAinput>();
         reader_->trace = trace_;
-        design_->setHeader(PLAdsgn::kInputFileName, writeFile(name, text));
-        readToolLine(*design_);
-        return readPlaFile(*reader_, *design_);
+        return test::readDesignFile(*design_, *reader_, writeFile(name, text));
     }
 
     PLAdsgn &design() { return *design_; }
@@ -153,10 +98,8 @@ public:
 
 protected:
     std::filesystem::path dir_;
-    std::FILE *log_ = nullptr;
+    std::unique_ptr<test::MessageLog> log_;
     std::FILE *trace_ = nullptr;
-    std::unique_ptr<MsgSys> msgs_;
-    std::unique_ptr<ScopedMsgSys> scope_;
     std::unique_ptr<PLAdsgn> design_;
     std::unique_ptr<PLAinput> reader_;
 };
