@@ -5,12 +5,11 @@
 
 #include "fitter/core/device/device.h"
 #include "fitter/core/drc/design_rule_check.h"
-#include "fitter/core/messages/msgsys.h"
 #include "fitter/core/normalized/logical_design.h"
+#include "tests/support/message_log.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <initializer_list>
 #include <memory>
 #include <new>
@@ -32,10 +31,8 @@ public:
     void fresh() {
         release();
         next_ = 0;
-        log_ = std::tmpfile();
-        msgs_ = std::make_unique<MsgSys>(log_);
-        scope_ = std::make_unique<ScopedMsgSys>(*msgs_);
-        ASSERT_EQ(msgs_->openMessageFile(kRunDir + "VOSKFITR.MSG", 'z'), 0);
+        log_ = std::make_unique<MessageLog>();
+        ASSERT_EQ(log_->open(runTreeMessageFile()), 0);
         dsgn_ = std::make_unique<logicalDsgn>();
         dsgn_->findOrAddSymbol("GND");
         dsgn_->findOrAddSymbol("VCC");
@@ -50,9 +47,7 @@ public:
     }
     void release() {
         dsgn_.reset();
-        scope_.reset();
-        msgs_.reset(); // closes the log
-        log_ = nullptr;
+        log_.reset();
     }
 
     // Term t (3 and up) gets pts product terms over the given signals.
@@ -140,14 +135,7 @@ public:
         }
         return out;
     }
-    std::string logText() {
-        std::fflush(log_);
-        std::rewind(log_);
-        std::string text;
-        for (int c; (c = std::fgetc(log_)) != EOF;)
-            text += static_cast<char>(c);
-        return text;
-    }
+    std::string logText() { return log_->text(); }
     // The message numbers alone.
     std::vector<std::string> numbers() {
         std::vector<std::string> out;
@@ -156,9 +144,7 @@ public:
         return out;
     }
 
-    std::FILE *log_ = nullptr;
-    std::unique_ptr<MsgSys> msgs_;
-    std::unique_ptr<ScopedMsgSys> scope_;
+    std::unique_ptr<MessageLog> log_;
     std::unique_ptr<logicalDsgn> dsgn_;
     uint16_t next_ = 0;
     int errors_ = -1;

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -17,27 +16,21 @@
 #include "fitter/core/design/pla_design.h"
 #include "fitter/core/device/device.h"
 #include "fitter/core/device/device_name.h"
-#include "fitter/core/messages/msgsys.h"
 #include "fitter/core/prep/prep_context.h"
+#include "tests/support/message_log.h"
 
 namespace vosk::test {
 
 class DesignFixture {
 public:
     explicit DesignFixture(uint16_t deviceNumber = 835)
-        : dev_(deviceNumber, std::string(VOSK_RUN_DIR) + "/") {
-        log_ = std::tmpfile();
-        msgs_ = std::make_unique<MsgSys>(log_);
-        msgs_->setTemporaryLogDirectory(std::filesystem::temp_directory_path().string());
-        scope_ = std::make_unique<ScopedMsgSys>(*msgs_);
-        EXPECT_EQ(msgs_->openMessageFile(std::string(VOSK_RUN_DIR) + "/VOSKFITR.MSG", 'z'), 0);
+        : dev_(deviceNumber, std::string(VOSK_RUN_DIR) + "/"), log_(std::filesystem::temp_directory_path()) {
+        EXPECT_EQ(log_.open(runTreeMessageFile()), 0);
         saved_ = deviceRecognition();
         deviceRecognition() = {deviceNumber, 1};
     }
     ~DesignFixture() {
         deviceRecognition() = saved_;
-        scope_.reset();
-        msgs_.reset();
     }
 
     PLAdsgn design;
@@ -84,11 +77,7 @@ public:
 
     // Messages since the last call, "<number> <severity> <text>".
     std::vector<std::string> messages() {
-        std::fflush(log_);
-        std::fseek(log_, static_cast<long>(readTo_), SEEK_SET);
-        std::string text;
-        for (int c; (c = std::fgetc(log_)) != EOF;)
-            text += static_cast<char>(c);
+        const std::string text = log_.text().substr(readTo_);
         readTo_ += text.size();
         std::vector<std::string> out;
         std::istringstream lines(text);
@@ -134,9 +123,7 @@ private:
     }
 
     device dev_;
-    std::FILE *log_ = nullptr;
-    std::unique_ptr<MsgSys> msgs_;
-    std::unique_ptr<ScopedMsgSys> scope_;
+    MessageLog log_;
     DeviceRecognition saved_;
     size_t readTo_ = 0;
     uint16_t nextSignal_ = 0;
