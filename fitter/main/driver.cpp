@@ -21,6 +21,7 @@
 #include "fitter/main/banner.h"
 #include "platform/disk_space.h"
 #include "platform/dos_path.h"
+#include "platform/text.h"
 
 #include <cstdlib>
 #include <cstring>

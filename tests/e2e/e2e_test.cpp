@@ -159,22 +159,23 @@ public:
                 fs::path p = work / k.target;
                 bool exists = fs::exists(p);
                 std::string body = exists ? readFile(p) : "";
-                if (k.kind == "file-exists")
+                if (k.kind == "file-exists") {
                     EXPECT_TRUE(exists) << p;
-                if (k.kind == "file-absent")
+                } else if (k.kind == "file-absent") {
                     EXPECT_FALSE(exists) << p;
-                if (k.kind == "file-has")
+                } else if (k.kind == "file-has") {
                     EXPECT_NE(body.find(k.text), std::string::npos) << "missing [" << k.text << "] in " << p << ":\n"
                                                                     << body;
-                if (k.kind == "file-lacks")
+                } else if (k.kind == "file-lacks") {
                     EXPECT_EQ(body.find(k.text), std::string::npos) << "unexpected [" << k.text << "] in " << p;
-                if (k.kind == "file-starts")
+                } else if (k.kind == "file-starts") {
                     EXPECT_EQ(body.substr(0, k.text.size()), k.text) << p << ":\n" << body;
-                if (k.kind == "file-ends")
+                } else if (k.kind == "file-ends") {
                     EXPECT_TRUE(body.size() >= k.text.size() &&
                                 body.compare(body.size() - k.text.size(), k.text.size(), k.text) == 0)
                         << p << " ends:\n"
                         << body.substr(body.size() > 400 ? body.size() - 400 : 0);
+                }
             }
         }
     }
