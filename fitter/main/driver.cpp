@@ -26,7 +26,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <strings.h>
 
 namespace vosk {
 
@@ -34,10 +33,6 @@ namespace {
 
 constexpr const char *kMessageFileName = "VOSKFITR.MSG";
 constexpr uint64_t kMinimumFreeBytes = 500000;
-
-bool equalsNoCase(const std::string &a, const char *b) {
-    return strcasecmp(a.c_str(), b) == 0;
-}
 
 bool canOpen(const std::string &path) {
     std::FILE *f = std::fopen(path.c_str(), "rb");
@@ -132,7 +127,7 @@ FitterRun &fitterRun() {
 
 std::string findLogName(const std::vector<std::string> &words) {
     for (size_t i = 2; i < words.size(); ++i) {
-        if (strncasecmp(words[i].c_str(), "-log", 4) != 0)
+        if (!startsWithNoCase(words[i], "-log"))
             continue;
         if (i + 1 >= words.size())
             return "fitr.log";

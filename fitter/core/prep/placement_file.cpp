@@ -23,10 +23,8 @@
 namespace vosk {
 namespace {
 
-using prep::equalsNoCase;
 using prep::forEachValid;
 using prep::isPin;
-using prep::startsWithNoCase;
 
 constexpr const char *kDefaultFileName = "fitr.plc";
 bool isFieldDelimiter(char c) { return c == ' ' || c == '\t' || c == '\n'; }

@@ -61,7 +61,7 @@ long long toLong(std::string_view digits) {
 // (letter case ignored, the number written as "%d" writes it), else -1.
 long long busMemberNumber(std::string_view pinName, std::string_view bus) {
     if (pinName.size() < bus.size() + 3 || pinName.back() != ']' || pinName[bus.size()] != '[' ||
-        !prep::equalsNoCase(pinName.substr(0, bus.size()), bus))
+        !vosk::equalsNoCase(pinName.substr(0, bus.size()), bus))
         return -1;
     std::string_view digits = pinName.substr(bus.size() + 1, pinName.size() - bus.size() - 2);
     if (!allDigits(digits) || (digits.size() > 1 && digits[0] == '0') || digits.size() > 10)

@@ -33,23 +33,6 @@ bool firstLiteralOfSet(const PLAdsgn &d, uint16_t set, uint16_t &literal) {
     return true;
 }
 
-static char upper(char c) {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i]))
-            return false;
-    return true;
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view head) {
-    return text.size() >= head.size() && equalsNoCase(text.substr(0, head.size()), head);
-}
-
 PinNode *pinNodeOfSignal(PLAdsgn &d, uint16_t signal) {
     if (d.signals.isEmpty() || signal > d.signals.lastIndex() || !d.signals.isValid(signal))
         return nullptr;

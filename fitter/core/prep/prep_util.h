@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "fitter/core/design/pla_design.h"
+#include "platform/text.h"
 
 namespace vosk::prep {
 
@@ -71,10 +72,6 @@ inline uint16_t literalSignal(uint16_t literal) {
 inline bool literalComplement(uint16_t literal) {
     return literal & ProductTerm::kComplemented;
 }
-
-// Letter-case-blind equality of two texts, and the case-blind prefix test.
-bool equalsNoCase(std::string_view a, std::string_view b);
-bool startsWithNoCase(std::string_view text, std::string_view head);
 
 // The PinNode of a Signal, or null when the signal or its PinNode is missing.
 PinNode *pinNodeOfSignal(PLAdsgn &d, uint16_t signal);

@@ -11,7 +11,7 @@ namespace vosk {
 namespace {
 
 bool isSupplyName(const PinNode &p) {
-    return p.name && (prep::equalsNoCase(p.name, "VCC") || prep::equalsNoCase(p.name, "GND"));
+    return p.name && (vosk::equalsNoCase(p.name, "VCC") || vosk::equalsNoCase(p.name, "GND"));
 }
 
 void cutTrailingBlanks(PLAdsgn &design) {
