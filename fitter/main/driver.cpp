@@ -164,10 +164,14 @@ void setFirstNodeNumber(device &dev, uint16_t n) {
     fitterRun().globalNodeNumber = static_cast<uint16_t>(n - 1);
 }
 
-void printEndCounters() {
+void printEndCounters() { printEndCounters(false); }
+
+// A run that failed without a counted error (a design that references
+// nothing) still gets the failure form of the summary.
+void printEndCounters(bool failed) {
     MsgSys &m = msgSys();
     std::string name = summaryName(fitterRun());
-    m.msg(m.errorCount() ? 6025 : 6029).putText(programName()).putString(name).apply(endMsg);
+    m.msg(failed || m.errorCount() ? 6025 : 6029).putText(programName()).putString(name).apply(endMsg);
     m.msg(6024).putText(programName()).putUnsigned(m.errorCount()).putUnsigned(m.warningCount()).apply(endMsg);
 }
 
@@ -288,7 +292,7 @@ int fitterMain(int argc, char **argv) {
     logicalDsgn normalized;
     input.trace = run.parserTrace ? stdout : nullptr;
     if (readPlaFile(input, design) != 0) {
-        printEndCounters();
+        printEndCounters(true);
         return 255;
     }
 
@@ -308,7 +312,7 @@ int fitterMain(int argc, char **argv) {
         msgSys().msg(5109).apply(endMsg);
 
     if (!prepareAndCheck(design, *dev, normalized)) {
-        printEndCounters();
+        printEndCounters(true);
         return 255;
     }
     stopOnErrors();

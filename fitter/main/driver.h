@@ -37,6 +37,7 @@ int16_t fatalStop(int16_t status, int16_t code);
 [[noreturn]] void segArrayUnrecoverable();
 int stopOnErrors();
 void printEndCounters();
+void printEndCounters(bool failed);
 void printUsage();
 const char *installRootFromEnvironment();
 [[noreturn]] void installRootFatal(std::FILE *stream);
