@@ -4,6 +4,7 @@ BUILD_ASAN ?= build-asan
 JOBS       ?= $(shell nproc)
 EXAMPLE    ?= examples/counter4.pla
 FUZZ_SECONDS ?= 60
+FUZZ_CORE_SECONDS ?= 30
 
 .PHONY: all bootstrap build run test test-asan fuzz bench clean
 
@@ -36,15 +37,20 @@ test-asan: bootstrap $(BUILD_ASAN)/build.ninja
 	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# Builds the reader's fuzz target with clang and runs it for FUZZ_SECONDS over a
-# corpus seeded from the example designs and the test fixtures.
+# Builds the fuzz targets with clang and runs each over a corpus seeded from
+# the example designs, the test fixtures and the end-to-end cases' designs:
+# the reader for FUZZ_SECONDS, then the whole core for FUZZ_CORE_SECONDS.
+# The core target works in a scratch directory, so its paths are absolute.
 fuzz: bootstrap
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DVOSK_FUZZ=ON -DVOSK_SANITIZE=ON -DVOSK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-	cmake --build build-fuzz -j $(JOBS) --target reader_fuzz
-	mkdir -p build-fuzz/corpus
+	cmake --build build-fuzz -j $(JOBS) --target reader_fuzz core_fuzz
+	mkdir -p build-fuzz/corpus build-fuzz/corpus-core
+	rm -rf build-fuzz/seeds-e2e && fuzz/core/seed_corpus.sh tests/e2e/cases build-fuzz/seeds-e2e
 	build-fuzz/fuzz/reader_fuzz -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/ \
-	  build-fuzz/corpus examples tests/fixtures
+	  build-fuzz/corpus examples tests/fixtures build-fuzz/seeds-e2e
+	$(CURDIR)/build-fuzz/fuzz/core_fuzz -max_total_time=$(FUZZ_CORE_SECONDS) -artifact_prefix=$(CURDIR)/build-fuzz/ \
+	  $(CURDIR)/build-fuzz/corpus-core $(CURDIR)/examples $(CURDIR)/tests/fixtures $(CURDIR)/build-fuzz/seeds-e2e
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) build-fuzz

@@ -1,0 +1,53 @@
+// Fuzz target: any bytes as a product-term file, run through the fitter core
+// as the driver runs it, with the runnable tree's message file and device
+// data. A fatal message or counted errors end the input as they would end a
+// run; a crash, a sanitizer report or a hang is a fault.
+
+#include "tests/support/core_steps.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+const std::string kRunDir = std::string(VOSK_RUN_DIR) + "/";
+std::filesystem::path workDir;
+std::string inputFile;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    workDir = std::filesystem::temp_directory_path() / ("vosk_core_fuzz_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(workDir);
+    // Preparation writes its design-source file into the working directory,
+    // so the fuzzer's own paths (corpus, artifacts) must be absolute.
+    std::filesystem::current_path(workDir);
+    inputFile = (workDir / "input.pla").string();
+    std::atexit([] {
+        std::filesystem::current_path("/");
+        std::filesystem::remove_all(workDir);
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    {
+        std::ofstream out(inputFile, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
+    }
+    std::FILE *log = std::fopen("/dev/null", "w");
+    vosk::MsgSys msgs(log);
+    msgs.setTemporaryLogDirectory(workDir.string());
+    msgs.setHook(vosk::test::throwOnFatal);
+    vosk::ScopedMsgSys scope(msgs);
+    if (msgs.openMessageFile(kRunDir + "VOSKFITR.MSG", 'z') != 0)
+        std::abort();
+    vosk::test::runCoreSteps(inputFile, kRunDir);
+    return 0;
+}

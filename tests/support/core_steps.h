@@ -1,0 +1,106 @@
+// Test support: one design through the fitter core as the driver runs it
+// (reading, device recognition, options, preparation, normalization with
+// global clocks and its checks, the design-rule check), without ending the
+// process. Header-only; the user links the core modules and installs a
+// message system whose hook is throwOnFatal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fitter/core/clocks/global_clocks.h"
+#include "fitter/core/design/pla_design.h"
+#include "fitter/core/design_checks/design_checks.h"
+#include "fitter/core/design_checks/device_name_of_design.h"
+#include "fitter/core/device/device.h"
+#include "fitter/core/device/device_name.h"
+#include "fitter/core/drc/design_rule_check.h"
+#include "fitter/core/messages/msgsys.h"
+#include "fitter/core/norm_checks/norm_checks.h"
+#include "fitter/core/normalized/logical_design.h"
+#include "fitter/core/options/options.h"
+#include "fitter/core/prep/design_prep.h"
+#include "fitter/core/reader/pla_reader.h"
+
+namespace vosk::test {
+
+// Where the fitter would have ended the process.
+struct CoreStop {};
+
+// Message-system hook: a fatal message ends the steps, not the process.
+inline int16_t throwOnFatal(int16_t, int16_t) { throw CoreStop{}; }
+
+// How far a design got.
+enum class CoreEnd { ReadFailed, Fatal, NoReferencedSignals, Errors, Done };
+
+namespace detail {
+inline NormChecksResult &normChecksResult() {
+    static NormChecksResult result = kNormChecksDone;
+    return result;
+}
+inline void runChecks(logicalDsgn &dsgn) { normChecksResult() = runNormalizationChecks(dsgn); }
+} // namespace detail
+
+// The state the core keeps for a whole run; a fresh run starts from none.
+inline void resetCoreState() {
+    deviceRecognition() = {};
+    controlNotesIssued() = {};
+    clockSlotFlags() = {};
+    detail::normChecksResult() = kNormChecksDone;
+    releaseProductTermStorage();
+}
+
+// The steps after reading, up to the end of the design-rule check.
+inline CoreEnd runAfterReading(PLAdsgn &design, const std::string &input, const std::string &dataDirectory) {
+    deviceNumberFromName(design);
+    device dev(deviceRecognition().deviceNumber, dataDirectory);
+    uint16_t globalNodeNumber = 0;
+    if (design.firstNodeNumber < 2) {
+        msgSys().msg(4553).apply(endMsg);
+    } else {
+        dev.setFirstNodeNumber(design.firstNodeNumber);
+        globalNodeNumber = uint16_t(design.firstNodeNumber - 1);
+    }
+    const std::vector<std::string> words{"VOSKFITR", input};
+    applyCommandLineOptions(design.options, words, dev.clockPinsAreInputs() != 0);
+    if (!dev.hasInputRegisters())
+        msgSys().msg(5109).apply(endMsg);
+
+    runPla2db(design, dev);
+    logicalDsgn normalized;
+    NormalizationSetup setup;
+    setup.design = &design;
+    setup.targetDevice = &dev;
+    setup.deviceKnown = deviceRecognition().deviceKnown != 0;
+    setup.globalNodeNumber = globalNodeNumber;
+    setup.selectGlobalClocks = selectGlobalClocks;
+    setup.runNormalizationChecks = detail::runChecks;
+    runNormalization(normalized, setup);
+    if (detail::normChecksResult() == kNoReferencedSignals)
+        return CoreEnd::NoReferencedSignals;
+    if (!design.options.skipPlaceRoute())
+        runDRC(normalized, dev, setup.deviceKnown);
+    return msgSys().errorCount() != 0 ? CoreEnd::Errors : CoreEnd::Done;
+}
+
+// Runs the steps on the input file with the device data of dataDirectory
+// (ending in '/'); the message system installed must throw CoreStop on a
+// fatal message.
+inline CoreEnd runCoreSteps(const std::string &input, const std::string &dataDirectory) {
+    resetCoreState();
+    CoreEnd end = CoreEnd::Fatal;
+    try {
+        PLAdsgn design;
+        PLAinput reader;
+        design.setHeader(PLAdsgn::kInputFileName, input);
+        readToolLine(design);
+        end = readPlaFile(reader, design) != 0 ? CoreEnd::ReadFailed : runAfterReading(design, input, dataDirectory);
+    } catch (const CoreStop &) {
+        end = CoreEnd::Fatal;
+    }
+    releaseProductTermStorage();
+    return end;
+}
+
+} // namespace vosk::test
