@@ -46,10 +46,11 @@ fuzz: bootstrap
 	  -DVOSK_FUZZ=ON -DVOSK_SANITIZE=ON -DVOSK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 	cmake --build build-fuzz -j $(JOBS) --target reader_fuzz core_fuzz
 	mkdir -p build-fuzz/corpus build-fuzz/corpus-core
-	rm -rf build-fuzz/seeds-e2e && fuzz/core/seed_corpus.sh tests/e2e/cases build-fuzz/seeds-e2e
+	rm -rf build-fuzz/seeds-e2e && fuzz/core/seed_corpus.sh tests/e2e/cases tests/fixtures build-fuzz/seeds-e2e
 	build-fuzz/fuzz/reader_fuzz -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/ \
 	  build-fuzz/corpus examples tests/fixtures build-fuzz/seeds-e2e
-	$(CURDIR)/build-fuzz/fuzz/core_fuzz -max_total_time=$(FUZZ_CORE_SECONDS) -artifact_prefix=$(CURDIR)/build-fuzz/ \
+	$(CURDIR)/build-fuzz/fuzz/core_fuzz -max_total_time=$(FUZZ_CORE_SECONDS) -dict=$(CURDIR)/fuzz/core/pla.dict \
+	  -artifact_prefix=$(CURDIR)/build-fuzz/ \
 	  $(CURDIR)/build-fuzz/corpus-core $(CURDIR)/examples $(CURDIR)/tests/fixtures $(CURDIR)/build-fuzz/seeds-e2e
 
 clean:

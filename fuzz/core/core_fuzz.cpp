@@ -1,7 +1,9 @@
 // Fuzz target: any bytes as a product-term file, run through the fitter core
 // as the driver runs it, with the runnable tree's message file and device
-// data. A fatal message or counted errors end the input as they would end a
-// run; a crash, a sanitizer report or a hang is a fault.
+// data. An input is a design, optionally followed by a line "%%" and the
+// placement file its "p" option reads. A fatal message or counted errors end
+// the input as they would end a run; a crash, a sanitizer report or a hang
+// is a fault.
 
 #include "tests/support/core_steps.h"
 
@@ -9,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <unistd.h>
@@ -18,7 +19,6 @@ namespace {
 
 const std::string kRunDir = std::string(VOSK_RUN_DIR) + "/";
 std::filesystem::path workDir;
-std::string inputFile;
 
 } // namespace
 
@@ -28,7 +28,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     // Preparation writes its design-source file into the working directory,
     // so the fuzzer's own paths (corpus, artifacts) must be absolute.
     std::filesystem::current_path(workDir);
-    inputFile = (workDir / "input.pla").string();
     std::atexit([] {
         std::filesystem::current_path("/");
         std::filesystem::remove_all(workDir);
@@ -37,10 +36,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    {
-        std::ofstream out(inputFile, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
-    }
     std::FILE *log = std::fopen("/dev/null", "w");
     vosk::MsgSys msgs(log);
     msgs.setTemporaryLogDirectory(workDir.string());
@@ -48,6 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     vosk::ScopedMsgSys scope(msgs);
     if (msgs.openMessageFile(kRunDir + "VOSKFITR.MSG", 'z') != 0)
         std::abort();
-    vosk::test::runCoreSteps(inputFile, kRunDir);
+    vosk::test::runCoreInput(std::string(reinterpret_cast<const char *>(data), size), kRunDir);
     return 0;
 }

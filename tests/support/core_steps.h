@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,8 @@
 #include "fitter/core/reader/pla_reader.h"
 
 namespace vosk::test {
+
+inline constexpr const char *kCoreInputName = "input.pla";
 
 // Where the fitter would have ended the process.
 struct CoreStop {};
@@ -101,6 +105,20 @@ inline CoreEnd runCoreSteps(const std::string &input, const std::string &dataDir
     }
     releaseProductTermStorage();
     return end;
+}
+
+// A fuzz or regression input: a design, optionally followed by a line "%%"
+// and the placement file a "p" option reads. Both are written into the
+// working directory (input.pla, fitr.plc), which the steps then run on.
+inline CoreEnd runCoreInput(const std::string &bytes, const std::string &dataDirectory) {
+    const std::string separator = "\n%%\n";
+    const size_t at = bytes.find(separator);
+    std::ofstream(kCoreInputName, std::ios::binary | std::ios::trunc) << bytes.substr(0, at);
+    std::error_code ignored;
+    std::filesystem::remove("fitr.plc", ignored);
+    if (at != std::string::npos)
+        std::ofstream("fitr.plc", std::ios::binary) << bytes.substr(at + separator.size());
+    return runCoreSteps(kCoreInputName, dataDirectory);
 }
 
 } // namespace vosk::test
