@@ -566,8 +566,13 @@ void runNormalization(logicalDsgn &dsgn, const NormalizationSetup &setup) {
     NormalizationBuild(dsgn, setup).run();
     if (setup.selectGlobalClocks)
         setup.selectGlobalClocks(dsgn);
-    if (setup.runNormalizationChecks)
+    if (setup.runNormalizationChecks) {
         setup.runNormalizationChecks(dsgn);
+        // The checks stop a design that references nothing (no object is
+        // left); the run ends there, so normalization does not report an end.
+        if (dsgn.placeObjList.isEmpty())
+            return;
+    }
     if (setup.design->options.debugLevel == 0)
         msgSys().logText("\n*** End of Normalization.\n");
 }
