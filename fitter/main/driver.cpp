@@ -226,8 +226,14 @@ namespace {
 // design with its banner, the free-disk check and the new-handler.
 void startRun(FitterRun &run, PLAdsgn &design, const std::vector<std::string> &words) {
     // The early log stream only carries the installation-not-found text.
+    // It goes through the DOS path layer like the attached log, so both name
+    // the same file.
     std::string logName = findLogName(words);
-    std::FILE *early = logName.empty() ? nullptr : std::fopen(logName.c_str(), "w");
+    std::FILE *early = nullptr;
+    if (!logName.empty()) {
+        if (auto host = dosToHostPath(logName))
+            early = std::fopen(host->c_str(), "w");
+    }
     findDirectories(run, early);
     if (early)
         std::fclose(early);
