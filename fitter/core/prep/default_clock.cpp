@@ -62,7 +62,9 @@ const char *defaultClockName(PrepContext &ctx, int32_t &pinNode) {
     g.name = kDefaultClock;
     g.setPinNumber(clockPin);
     g.setState(1);
-    return g.name.c_str();
+    // The clock pin's PinNode keeps the returned text as its name, and the
+    // entry's own copy moves or goes when later steps rewrite the list.
+    return keepName(kDefaultClock);
 }
 
 int addDefaultGlobalClock(PrepContext &ctx) {

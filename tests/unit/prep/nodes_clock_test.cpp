@@ -120,6 +120,24 @@ TEST_F(NodesClockTest, PinOnTheDefaultClockPinBlocksIt) {
     EXPECT_EQ(ref("p", PinNode::kClock), "DEF_GCLOCK");
 }
 
+// With a GCLOCK list the default clock gets an entry of its own; the clock
+// pin's PinNode keeps its name when later steps rewrite or drop entries.
+TEST_F(NodesClockTest, DefaultClockEntryIsAppendedAndThePinKeepsItsName) {
+    read("#ZAQ PIN a:2 p:4 g\n#ZAQ GCLOCK 1 g:0\n.type f\n.i 1\n.o 1\n.ilb a\n.ob p.D\n.phase 1\n.p 1\n1 1\n.e\n");
+    prepareToTyping();
+    ASSERT_FALSE(d().clocks.isEmpty());
+    EXPECT_EQ(addDefaultGlobalClock(ctx()), 1);
+    const gclock &entry = d().clocks.at(d().clocks.lastIndex());
+    EXPECT_EQ(entry.name, "DEF_GCLOCK");
+    EXPECT_EQ(entry.pinNumber(), dev().defaultClockPin());
+    EXPECT_EQ(entry.state(), 1u);
+    for (uint32_t i = 0; i <= d().clocks.lastIndex(); ++i)
+        if (d().clocks.isValid(uint16_t(i)))
+            d().clocks.at(uint16_t(i)).name = "REUSED";
+    EXPECT_STREQ(pin("DEF_GCLOCK").name, "DEF_GCLOCK");
+    EXPECT_EQ(ref("p", PinNode::kClock), "DEF_GCLOCK");
+}
+
 TEST_F(NodesClockTest, RegisterWhosePartnerIsClockedCountsAsClocked) {
     read("#ZAQ PIN a:2 p:4\n#ZAQ NODE n/p\n.type f\n.i 1\n.o 1\n.ilb a\n.ob p.D\n.phase 1\n.p 1\n1 1\n.e\n");
     prepareToTyping();
