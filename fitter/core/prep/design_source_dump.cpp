@@ -197,8 +197,6 @@ private:
             writeProductTerm(v.terms[i]);
             writeSourceLine(i + 1 < v.count ? "\n               + " : "\n");
         }
-        if (v.count == 0)
-            writeSourceLine("\n"); // keeps the next equation on a line of its own
     }
 
     void writePrimaryAndXor(const PinNode &p, const std::string &name) {

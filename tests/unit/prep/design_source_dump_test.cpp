@@ -65,6 +65,19 @@ TEST_F(DesignSourceDumpTest, LayoutOfHeaderDeclarationsGroupsAndEquations) {
                                   "\n");
 }
 
+// A set without product terms writes no text of its own: the equation's
+// line ends with the caller's newline alone.
+TEST_F(DesignSourceDumpTest, EmptySetWritesNothing) {
+    read("#ZAQ PIN a:2 q\n.type f\n.i 1\n.o 3\n.ilb a\n.ob q.D q.C q.RE\n.phase 111\n.p 1\n1 111\n.e\n");
+    prepareToTyping();
+    const uint16_t reset = pin("q").controls[PinNode::kReset].value;
+    ASSERT_LT(reset, d().setCount);
+    d().sets[reset][0] = 0;
+    writeDesignSource(d());
+    const std::string text = dump("design.pds");
+    EXPECT_NE(text.find("q.RSTF         = \nq.CLKF         = "), std::string::npos) << text;
+}
+
 TEST_F(DesignSourceDumpTest, GroupsOfSevenAndLongTermsWrap) {
     std::string names, ilb, row;
     for (int i = 0; i < 12; ++i) {
