@@ -277,6 +277,14 @@ int fitterMain(int argc, char **argv) {
     heap::ymallocArgFilter(&argc, argv);
     std::vector<std::string> words(argv, argv + argc);
     PLAdsgn design;
+    // The process-wide pointers never outlive the design on any return path.
+    struct ForgetDesign {
+        FitterRun &run;
+        ~ForgetDesign() {
+            run.design = nullptr;
+            run.statusWord = nullptr;
+        }
+    } forgetDesign{run};
     startRun(run, design, words);
 
     run.parserTrace = 0;
@@ -326,7 +334,6 @@ int fitterMain(int argc, char **argv) {
     // Partitioning is the next phase; the run ends with its summary here.
     printEndCounters();
     std::fflush(nullptr);
-    run.design = nullptr;
     return 0;
 }
 
