@@ -120,6 +120,12 @@ TEST_F(ContainerTest, InvalidatingReleasesStorage) {
     EXPECT_EQ(a.isValid(9), 0);
     a[9] = 5;
     EXPECT_EQ(a.isValid(9), 1);
+    // The same with the cursor left on the index by isValid: creation must
+    // not be skipped because the cursor did not move.
+    EXPECT_EQ(a.isValid(4), 0);
+    a[4] = 6;
+    EXPECT_EQ(a.isValid(4), 1);
+    EXPECT_EQ(a.firstValid(), 4);
     a.clear();
     EXPECT_EQ(a.nodeCount(), 0);
     a[300] = 7; // usable again from scratch
