@@ -161,6 +161,25 @@ TEST_F(GrammarTest, GroupsAndProperties) {
     EXPECT_EQ(design().clocks.at(1).pinNumber(), 5);
 }
 
+TEST_F(GrammarTest, XrefStatementsFillTheCrossReferenceFields) {
+    ASSERT_EQ(read(pla("#ZAQ PIN a:3 b:4 y:5\n#ZAQ XREF a.R x 'y z' 3\n#ZAQ XREF b 7\n")), 0);
+    EXPECT_EQ(messages(), Lines{});
+    const Signal &a = signal("a", 20);
+    EXPECT_STREQ(a.xref1, "x");
+    EXPECT_STREQ(a.xref2, "'y z'");
+    EXPECT_EQ(a.xrefNumber, 3);
+    EXPECT_STREQ(signal("b").xref1, "7");
+    EXPECT_EQ(signal("b").xref2, nullptr);
+}
+
+TEST_F(GrammarTest, NinthSignalOfOneNameIsFatal) {
+    // a, .X, .L, .D, .FB, .PIN, .R and .C fill the eight member slots.
+    read("#ZAQ PIN a:3 b:4\n.type f\n.i 8\n.o 2\n.ilb a a.X a.L a.D a.FB a.PIN a.R b\n.ob a.C a.T\n.phase 11\n"
+         ".p 1\n11111111 11\n.e\n");
+    EXPECT_EQ(messages(), Lines{"5006 7"});
+    EXPECT_NE(logText().find("FATAL z5006"), std::string::npos);
+}
+
 TEST_F(GrammarTest, OutputSuffixesAndMarks) {
     ASSERT_EQ(read("#ZAQ PIN a:3 q:5\n.type f\n.i 1\n.o 4\n.ilb a -\n.ob q.D + @ q.C q.XORL_FB q.FB\n.phase 1111\n"
                    ".p 1\n1 1111\n.e\n"),
