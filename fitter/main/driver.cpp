@@ -164,7 +164,9 @@ void setFirstNodeNumber(device &dev, uint16_t n) {
     fitterRun().globalNodeNumber = static_cast<uint16_t>(n - 1);
 }
 
-void printEndCounters() { printEndCounters(false); }
+void printEndCounters() {
+    printEndCounters(false);
+}
 
 // A run that failed without a counted error (a design that references
 // nothing) still gets the failure form of the summary.

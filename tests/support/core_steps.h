@@ -33,7 +33,9 @@ inline constexpr const char *kCoreInputName = "input.pla";
 struct CoreStop {};
 
 // Message-system hook: a fatal message ends the steps, not the process.
-inline int16_t throwOnFatal(int16_t, int16_t) { throw CoreStop{}; }
+inline int16_t throwOnFatal(int16_t, int16_t) {
+    throw CoreStop{};
+}
 
 // How far a design got.
 enum class CoreEnd { ReadFailed, Fatal, NoReferencedSignals, Errors, Done };
@@ -43,7 +45,9 @@ inline NormChecksResult &normChecksResult() {
     static NormChecksResult result = kNormChecksDone;
     return result;
 }
-inline void runChecks(logicalDsgn &dsgn) { normChecksResult() = runNormalizationChecks(dsgn); }
+inline void runChecks(logicalDsgn &dsgn) {
+    normChecksResult() = runNormalizationChecks(dsgn);
+}
 } // namespace detail
 
 // The state the core keeps for a whole run; a fresh run starts from none.

@@ -83,8 +83,7 @@ MessageLog::MessageLog(const std::filesystem::path &tempDir) {
     scope_ = std::make_unique<ScopedMsgSys>(*msgs_);
 }
 
-MessageLog::MessageLog(const std::filesystem::path &dir, const std::vector<MessageSpec> &messages)
-    : MessageLog(dir) {
+MessageLog::MessageLog(const std::filesystem::path &dir, const std::vector<MessageSpec> &messages) : MessageLog(dir) {
     EXPECT_EQ(open(writeMessageFile((dir / "VOSKFITR.MSG").string(), messages)), 0);
 }
 

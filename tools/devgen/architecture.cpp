@@ -104,7 +104,9 @@ void buildInputMultiplexers(Architecture &a) {
         a.recordOfPin.push_back(a.macrocellsPerIoPin == 2 ? p : p / 2);
 }
 
-int sharedLines(uint64_t x, uint64_t y) { return std::popcount(x & y); }
+int sharedLines(uint64_t x, uint64_t y) {
+    return std::popcount(x & y);
+}
 
 void buildSwitchMatrix(Architecture &a) {
     const Description &d = a.d;

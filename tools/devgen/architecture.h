@@ -63,9 +63,9 @@ struct Architecture {
     int recordsPerBlock = 0;
     int portsPerRecord = 3;
     int portsPerBlock = 0;
-    std::vector<ImxRecord> records;    // block-relative, the same in every block
-    std::vector<int> feedbackRecord;   // per macrocell position
-    std::vector<int> recordOfPin;      // per I/O position
+    std::vector<ImxRecord> records;  // block-relative, the same in every block
+    std::vector<int> feedbackRecord; // per macrocell position
+    std::vector<int> recordOfPin;    // per I/O position
 
     // Switch matrix. Sources are the IMX ports of all blocks, numbered
     // (block * records + record) * 3 + port, followed by the dedicated inputs.
@@ -83,7 +83,7 @@ struct Architecture {
     std::vector<int> cellPattern;
 
     // Fuse layout.
-    uint32_t csmArea = 0;    // switch-matrix fuses before a block's (pair's) array
+    uint32_t csmArea = 0;     // switch-matrix fuses before a block's (pair's) array
     uint32_t nonCsmFuses = 0; // array + block row + macrocell rows of one block
     uint32_t fuseCount = 0;
     uint32_t blockFactor = 0; // multiplier of the block fuse units

@@ -118,9 +118,9 @@ Description readDescription(const std::string &path) {
         } else
             r.fail("unknown keyword '" + key + "'");
     }
-    for (const char *needed : {"device", "number", "package", "blocks", "macrocells", "io_pins", "input_registers",
-                               "csm_lines", "csm_choices", "pt_rows", "interleaved", "ground", "supply", "dedicated",
-                               "clock"})
+    for (const char *needed :
+         {"device", "number", "package", "blocks", "macrocells", "io_pins", "input_registers", "csm_lines",
+          "csm_choices", "pt_rows", "interleaved", "ground", "supply", "dedicated", "clock"})
         if (!seen[needed]) {
             r.line = 0;
             r.fail(std::string("'") + needed + "' missing");

@@ -22,7 +22,9 @@ private:
     std::ostringstream out_;
 };
 
-template <class T> std::vector<long> longs(const std::vector<T> &v) { return {v.begin(), v.end()}; }
+template <class T> std::vector<long> longs(const std::vector<T> &v) {
+    return {v.begin(), v.end()};
+}
 
 } // namespace
 

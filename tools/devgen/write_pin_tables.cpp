@@ -20,17 +20,22 @@ std::string pinFunction(const Architecture &a, int pin) {
         const int i = a.ioIndex[pin];
         return "I/O " + std::string(1, static_cast<char>('A' + i / d.ioPins)) + std::to_string(i % d.ioPins);
     }
-    case PinKind::Ground: return "GND";
-    case PinKind::Supply: return "VCC";
+    case PinKind::Ground:
+        return "GND";
+    case PinKind::Supply:
+        return "VCC";
     case PinKind::Control:
         for (const auto &c : d.control)
             if (c.pin == pin)
                 return c.name;
         return "?";
-    case PinKind::InputOnly: return "IN" + std::to_string(indexIn(a.dedicatedInput, pin));
+    case PinKind::InputOnly:
+        return "IN" + std::to_string(indexIn(a.dedicatedInput, pin));
     case PinKind::ClockInput:
-        return "IN" + std::to_string(indexIn(a.dedicatedInput, pin)) + "/CLK" + std::to_string(indexIn(a.clockPin, pin));
-    case PinKind::ClockOnly: return "CLK" + std::to_string(indexIn(a.clockPin, pin));
+        return "IN" + std::to_string(indexIn(a.dedicatedInput, pin)) + "/CLK" +
+               std::to_string(indexIn(a.clockPin, pin));
+    case PinKind::ClockOnly:
+        return "CLK" + std::to_string(indexIn(a.clockPin, pin));
     }
     return "?";
 }

@@ -10,10 +10,10 @@
 namespace vosk::devgen {
 namespace {
 
-constexpr int kFeedbackType = 23;  // three ports per input-multiplexer record
-constexpr int kSyncClusterPts = 4; // cluster rows 1-4
+constexpr int kFeedbackType = 23;   // three ports per input-multiplexer record
+constexpr int kSyncClusterPts = 4;  // cluster rows 1-4
 constexpr int kAsyncClusterPts = 2; // rows 1 and 2 carry the clock and set/reset terms
-constexpr int kXorGroupPts = 1;    // row 0: XOR term or a single product term
+constexpr int kXorGroupPts = 1;     // row 0: XOR term or a single product term
 
 class DevText {
 public:
@@ -47,13 +47,20 @@ private:
 
 int pinType(PinKind k) {
     switch (k) {
-    case PinKind::Io: return 3;
-    case PinKind::Ground: return 1;
-    case PinKind::Supply: return 2;
-    case PinKind::Control: return 9;
-    case PinKind::InputOnly: return 7;
-    case PinKind::ClockInput: return 8;
-    case PinKind::ClockOnly: return 6;
+    case PinKind::Io:
+        return 3;
+    case PinKind::Ground:
+        return 1;
+    case PinKind::Supply:
+        return 2;
+    case PinKind::Control:
+        return 9;
+    case PinKind::InputOnly:
+        return 7;
+    case PinKind::ClockInput:
+        return 8;
+    case PinKind::ClockOnly:
+        return 6;
     }
     return 0;
 }

@@ -56,8 +56,12 @@ private:
 
 } // namespace
 
-uint16_t entryPinNumber(const DedicatedInputEntry &entry) { return entry.pin; }
-uint16_t entryPinNumber(const ClockPinEntry &entry) { return (entry.word >> 4) & 0xFF; }
+uint16_t entryPinNumber(const DedicatedInputEntry &entry) {
+    return entry.pin;
+}
+uint16_t entryPinNumber(const ClockPinEntry &entry) {
+    return (entry.word >> 4) & 0xFF;
+}
 
 device::device(uint16_t number, const std::string &dataDirectory) : number_(number) {
     family6_ = number >= 600 && number <= 699;
@@ -238,8 +242,8 @@ void device::buildPinIndexTable() {
 // value read from the file.
 void device::fail() {
     number_ = 0;
-    for (auto *table : {&pairTable_, &ioPins_, &fuseTable_, &blockFuseUnits_, &cellFuseOffsets_,
-                        &columnFuseOffsets_, &outputRouting_, &groundPins_, &supplyPins_, &controlPins_})
+    for (auto *table : {&pairTable_, &ioPins_, &fuseTable_, &blockFuseUnits_, &cellFuseOffsets_, &columnFuseOffsets_,
+                        &outputRouting_, &groundPins_, &supplyPins_, &controlPins_})
         std::fill(table->begin(), table->end(), 0);
     std::fill(blockFuseBases_.begin(), blockFuseBases_.end(), 0);
     std::fill(dedicatedInputs_.begin(), dedicatedInputs_.end(), DedicatedInputEntry{});

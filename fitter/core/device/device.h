@@ -160,9 +160,9 @@ private:
     uint16_t architecture_ = 0; // bit 0 XOR, bit 2 clock pins are inputs, bits 4-7 terms per cluster
     uint16_t clusterReach_ = 0;
     uint16_t steerBelow_ = 0;
-    uint16_t pinWord_ = 0;      // low byte package pins, high byte I/O pins
-    std::vector<uint16_t> ioPins_;    // pin number of each I/O index
-    std::vector<uint16_t> pinIndex_;  // I/O index of each pin 0..pins, 1000 = none
+    uint16_t pinWord_ = 0;           // low byte package pins, high byte I/O pins
+    std::vector<uint16_t> ioPins_;   // pin number of each I/O index
+    std::vector<uint16_t> pinIndex_; // I/O index of each pin 0..pins, 1000 = none
     std::vector<uint16_t> groundPins_, supplyPins_, controlPins_;
     uint16_t inputPinWord_ = 0; // bits 0-4 input-only, 5-9 extra clock pins, 10-14 dedicated inputs
     uint16_t defaultClock_ = 0;
@@ -178,11 +178,11 @@ private:
     uint16_t macrocellStride_ = 0;
     uint16_t pairedStride_ = 0;
     uint16_t switchRecord_ = 0;
-    uint8_t blockByte_ = 0;     // bits 0-4 blocks, bits 6-7 pair table count
+    uint8_t blockByte_ = 0; // bits 0-4 blocks, bits 6-7 pair table count
     std::vector<uint16_t> pairTable_;
-    uint16_t ioWord_ = 0;       // bits 0-1 cell control switches, bits 2-7 I/O pins per block
-    uint16_t blockWord_ = 0;    // bits 0-4 macrocells per block, bits 7-9 clock choices
-    uint8_t smallWord_ = 0;     // bits 0-2 reset terms, bits 3-5 preset terms
+    uint16_t ioWord_ = 0;    // bits 0-1 cell control switches, bits 2-7 I/O pins per block
+    uint16_t blockWord_ = 0; // bits 0-4 macrocells per block, bits 7-9 clock choices
+    uint8_t smallWord_ = 0;  // bits 0-2 reset terms, bits 3-5 preset terms
     uint16_t routingColumns_ = 0;
     uint16_t routingAlternatives_ = 0;
     std::vector<uint16_t> outputRouting_; // alternatives x columns

@@ -27,7 +27,9 @@ bool device::blockOk(uint16_t b) const {
     return false;
 }
 
-uint16_t device::ioIndexOf(uint16_t pin) const { return pin < pinIndex_.size() ? pinIndex_[pin] : kNoIoIndex; }
+uint16_t device::ioIndexOf(uint16_t pin) const {
+    return pin < pinIndex_.size() ? pinIndex_[pin] : kNoIoIndex;
+}
 
 uint16_t device::macrocellsPerIoPin() const {
     return ioPinCount() ? (macrocellNodes_ + buriedCells_) / ioPinCount() : 0;
@@ -39,7 +41,9 @@ uint32_t device::ioCellsPerPin() const {
     return (macrocellNodes_ / ioPinCount()) | (static_cast<uint32_t>(macrocellNodes_ % ioPinCount()) << 16);
 }
 
-uint16_t device::clockPinCounts() const { return extraClockPinCount() + dedicatedInputCount() - inputOnlyPinCount(); }
+uint16_t device::clockPinCounts() const {
+    return extraClockPinCount() + dedicatedInputCount() - inputOnlyPinCount();
+}
 
 // Pins.
 
@@ -73,7 +77,9 @@ uint16_t device::dedicatedInputIndex(uint16_t pin) const {
     return static_cast<uint16_t>(internalError());
 }
 
-uint16_t device::isInputOnlyPin(uint16_t pin) const { return isDedicatedInput(pin) && !isClockPin(pin); }
+uint16_t device::isInputOnlyPin(uint16_t pin) const {
+    return isDedicatedInput(pin) && !isClockPin(pin);
+}
 
 uint16_t device::isIoPin(uint16_t pin) const {
     if (pin == 0 || pin > pinCount())
@@ -101,8 +107,12 @@ uint16_t device::blockOfIoPin(uint16_t pin) const {
     return i / ioPinsPerBlock();
 }
 
-uint16_t device::isGroundPin(uint16_t pin) const { return pin != 0 && indexIn(groundPins_, pin) < groundPins_.size(); }
-uint16_t device::isSupplyPin(uint16_t pin) const { return pin != 0 && indexIn(supplyPins_, pin) < supplyPins_.size(); }
+uint16_t device::isGroundPin(uint16_t pin) const {
+    return pin != 0 && indexIn(groundPins_, pin) < groundPins_.size();
+}
+uint16_t device::isSupplyPin(uint16_t pin) const {
+    return pin != 0 && indexIn(supplyPins_, pin) < supplyPins_.size();
+}
 uint16_t device::isControlPin(uint16_t pin) const {
     return pin != 0 && indexIn(controlPins_, pin) < controlPins_.size();
 }
@@ -138,9 +148,13 @@ uint16_t device::pinKind(uint16_t pin) const {
 // Nodes: the global node is first - 1, then the macrocells block by block,
 // then the input registers block by block.
 
-uint16_t device::isNodeNumber(uint16_t n) const { return n + 1 >= firstNode_ && n + 1 <= firstNode_ + nodeCount(); }
+uint16_t device::isNodeNumber(uint16_t n) const {
+    return n + 1 >= firstNode_ && n + 1 <= firstNode_ + nodeCount();
+}
 
-uint16_t device::isMacrocellNode(uint16_t n) const { return n >= firstNode_ && n < firstNode_ + macrocellNodes_; }
+uint16_t device::isMacrocellNode(uint16_t n) const {
+    return n >= firstNode_ && n < firstNode_ + macrocellNodes_;
+}
 
 uint16_t device::isInputRegisterNode(uint16_t n) const {
     const uint32_t first = firstNode_ + macrocellNodes_;
@@ -258,9 +272,13 @@ uint16_t device::phyPairWord(uint16_t i) const {
 
 // Fuse numbers.
 
-uint32_t device::blockFuseBase(uint16_t b) const { return blockOk(b) ? blockFuseBases_[b] : 0; }
+uint32_t device::blockFuseBase(uint16_t b) const {
+    return blockOk(b) ? blockFuseBases_[b] : 0;
+}
 
-uint16_t device::blockFuseUnits(uint16_t b) const { return blockOk(b) ? blockFuseUnits_[b] : 0; }
+uint16_t device::blockFuseUnits(uint16_t b) const {
+    return blockOk(b) ? blockFuseUnits_[b] : 0;
+}
 
 uint32_t device::blockFuseOffset(uint16_t b) const {
     return blockOk(b) ? static_cast<uint32_t>(blockFuseUnits_[b]) * blockFuseFactor_ : 0;

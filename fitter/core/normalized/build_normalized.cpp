@@ -253,7 +253,8 @@ void NormalizationBuild::buildControlTerms() {
         else if (!isConstantTrue(i))
             ++count;
     }
-    auto *records = static_cast<controlTerm *>(heap::allocAligned(sizeof(controlTerm) * count, alignof(controlTerm), true));
+    auto *records =
+        static_cast<controlTerm *>(heap::allocAligned(sizeof(controlTerm) * count, alignof(controlTerm), true));
     if (!records) {
         segArrayOutOfMemoryHook();
         std::abort();

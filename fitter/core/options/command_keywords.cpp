@@ -40,7 +40,9 @@ struct Keyword {
     int hi = 0;
 };
 
-constexpr int bitOf(uint16_t mask) { return std::countr_zero(mask); }
+constexpr int bitOf(uint16_t mask) {
+    return std::countr_zero(mask);
+}
 
 using O = OptionBlock;
 const std::array<Keyword, 18> kKeywords{{

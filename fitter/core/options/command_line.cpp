@@ -31,7 +31,9 @@ struct PlusSwitch {
     bool takesFileName = false; // a following file-name word is the placement file
 };
 
-constexpr int bitOf(uint16_t mask) { return std::countr_zero(mask); }
+constexpr int bitOf(uint16_t mask) {
+    return std::countr_zero(mask);
+}
 
 using O = OptionBlock;
 const std::array<PlusSwitch, 13> kPlusSwitches{{

@@ -24,18 +24,18 @@ struct OptionBlock {
     static constexpr uint16_t kIOption = 1u << 7;             // "+I": partitioning rule for set/reset tables
     static constexpr int kGlobalClockReductionShift = 8;      // "J=", 2 bits
     // Second word.
-    static constexpr int kRunTimeLimitShift = 0;              // "L=", 10 bits, quarter hours
-    static constexpr uint16_t kMOption = 1u << 10;            // "+M": read by the partition export
-    static constexpr uint16_t kPlacementFromFile = 1u << 11;  // "+P"
-    static constexpr uint16_t kQOption = 1u << 12;            // "+Q"
-    static constexpr uint16_t kRetryPartitioning = 1u << 13;  // "+R"
-    static constexpr uint16_t kSOption = 1u << 14;            // "+S"
-    static constexpr uint16_t kInputRegisterHold = 1u << 15;  // "-SH" sets, "+SH" clears
+    static constexpr int kRunTimeLimitShift = 0;             // "L=", 10 bits, quarter hours
+    static constexpr uint16_t kMOption = 1u << 10;           // "+M": read by the partition export
+    static constexpr uint16_t kPlacementFromFile = 1u << 11; // "+P"
+    static constexpr uint16_t kQOption = 1u << 12;           // "+Q"
+    static constexpr uint16_t kRetryPartitioning = 1u << 13; // "+R"
+    static constexpr uint16_t kSOption = 1u << 14;           // "+S"
+    static constexpr uint16_t kInputRegisterHold = 1u << 15; // "-SH" sets, "+SH" clears
     // Third word.
-    static constexpr uint16_t kTOption = 1u << 0;             // "+T"
-    static constexpr int kUnplaceShift = 1;                   // "U=", 2 bits
-    static constexpr int kYValueShift = 3;                    // "+Y", 3 bits
-    static constexpr int kUnusedPinsShift = 6;                // "Z=", 3 bits
+    static constexpr uint16_t kTOption = 1u << 0; // "+T"
+    static constexpr int kUnplaceShift = 1;       // "U=", 2 bits
+    static constexpr int kYValueShift = 3;        // "+Y", 3 bits
+    static constexpr int kUnusedPinsShift = 6;    // "Z=", 3 bits
     // Status word.
     static constexpr uint16_t kSkipPlaceRoute = 1u << 0; // skip design-rule check, engine set-up, place and route
     static constexpr uint16_t kAbort = 1u << 1;          // run aborted: message 8014 replaces the report

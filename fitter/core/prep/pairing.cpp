@@ -47,8 +47,7 @@ std::vector<ClockCandidate> &clockCandidates() {
 class PairingValidator {
 public:
     explicit PairingValidator(PrepContext &ctx)
-        : ctx_(ctx), design_(ctx.design), dev_(ctx.dev), known_(ctx.deviceKnown),
-          capacity_(ctx.dev.clockPinCounts()) {}
+        : ctx_(ctx), design_(ctx.design), dev_(ctx.dev), known_(ctx.deviceKnown), capacity_(ctx.dev.clockPinCounts()) {}
 
     void run();
 
@@ -101,8 +100,7 @@ private:
 // ---- Links and device lookups ----------------------------------------------
 
 PinNode *PairingValidator::existing(uint16_t index) {
-    if (index == kNoIndex || design_.pins.isEmpty() || index > design_.pins.lastIndex() ||
-        !design_.pins.isValid(index))
+    if (index == kNoIndex || design_.pins.isEmpty() || index > design_.pins.lastIndex() || !design_.pins.isValid(index))
         return nullptr;
     return &design_.pins.at(index);
 }
@@ -671,7 +669,9 @@ void PairingValidator::run() {
 
 } // namespace
 
-void validatePairing(PrepContext &ctx) { PairingValidator(ctx).run(); }
+void validatePairing(PrepContext &ctx) {
+    PairingValidator(ctx).run();
+}
 
 void reportPairingProblem(const char *nameA, const char *nameB, bool error) {
     MsgSys &m = msgSys();
@@ -736,8 +736,8 @@ bool needsSynchronousClock(PLAdsgn &design, const char *name, uint8_t block) {
     forEachValid(design.pins, [&](uint16_t, PinNode &p) {
         if (found || !clockedBy(design, name, p))
             return;
-        found = (p.flags & PinNode::kSync) || ((block == 0 || p.block == block) &&
-                                                 real(p.controls[PinNode::kPreset]) && real(p.controls[PinNode::kReset]));
+        found = (p.flags & PinNode::kSync) || ((block == 0 || p.block == block) && real(p.controls[PinNode::kPreset]) &&
+                                               real(p.controls[PinNode::kReset]));
     });
     return found;
 }
@@ -755,9 +755,8 @@ int32_t findPinNodeByName(PLAdsgn &design, const char *name) {
 
 bool isClockCandidate(const char *name) {
     const std::vector<ClockCandidate> &candidates = clockCandidates();
-    return name && std::any_of(candidates.begin(), candidates.end(), [&](const ClockCandidate &c) {
-               return !c.name.empty() && equalsNoCase(c.name, name);
-           });
+    return name && std::any_of(candidates.begin(), candidates.end(),
+                               [&](const ClockCandidate &c) { return !c.name.empty() && equalsNoCase(c.name, name); });
 }
 
 } // namespace vosk

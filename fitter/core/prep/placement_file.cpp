@@ -27,7 +27,9 @@ using prep::forEachValid;
 using prep::isPin;
 
 constexpr const char *kDefaultFileName = "fitr.plc";
-bool isFieldDelimiter(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool isFieldDelimiter(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
 
 std::string upperCased(std::string_view text) {
     std::string out(text);

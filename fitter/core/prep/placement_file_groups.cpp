@@ -18,8 +18,12 @@ namespace {
 constexpr long long kMaxRangeSpan = 0x10000;
 constexpr long long kMaxRangeNumber = 0x7FFFFFFF;
 
-bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
-bool isRangeDelimiter(char c) { return c == ' ' || c == '[' || c == '\t' || c == '.'; }
+bool isBlankOrTab(char c) {
+    return c == ' ' || c == '\t';
+}
+bool isRangeDelimiter(char c) {
+    return c == ' ' || c == '[' || c == '\t' || c == '.';
+}
 bool allDigits(std::string_view s) {
     if (s.empty())
         return false;

@@ -7,15 +7,25 @@
 namespace vosk {
 
 Scanner &inputScanner() {
-    static Scanner scanner(symbolTable(),
-                           [](uint16_t number, uint16_t line) { msgSys().msg(number).putUnsigned(line).apply(endMsg); });
+    static Scanner scanner(
+        symbolTable(), [](uint16_t number, uint16_t line) { msgSys().msg(number).putUnsigned(line).apply(endMsg); });
     return scanner;
 }
 
-void startScanner(std::FILE *file) { inputScanner().start(file); }
-void pushBackChar(int c) { inputScanner().pushBackChar(c); }
-int yylex() { return inputScanner().nextToken().kind; }
-const char *scannerValue() { return inputScanner().value(); }
-uint16_t scannerLineNumber() { return inputScanner().lineNumber(); }
+void startScanner(std::FILE *file) {
+    inputScanner().start(file);
+}
+void pushBackChar(int c) {
+    inputScanner().pushBackChar(c);
+}
+int yylex() {
+    return inputScanner().nextToken().kind;
+}
+const char *scannerValue() {
+    return inputScanner().value();
+}
+uint16_t scannerLineNumber() {
+    return inputScanner().lineNumber();
+}
 
 } // namespace vosk

@@ -16,25 +16,37 @@ namespace {
 
 constexpr size_t kNoMatch = static_cast<size_t>(-1);
 
-bool isLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
-bool isNameChar(int c) { return isLetter(c) || isDigit(c) || c == '_'; }
-bool isBlankOrTab(int c) { return c == ' ' || c == '\t'; }
-int upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+bool isLetter(int c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool isDigit(int c) {
+    return c >= '0' && c <= '9';
+}
+bool isNameChar(int c) {
+    return isLetter(c) || isDigit(c) || c == '_';
+}
+bool isBlankOrTab(int c) {
+    return c == ' ' || c == '\t';
+}
+int upper(int c) {
+    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+}
 
 // End of `text` when it stands at pos (letters folded when noCase), else kNoMatch.
 size_t literalAt(Lookahead &in, size_t pos, std::string_view text, bool noCase = false) {
     for (size_t i = 0; i < text.size(); ++i) {
         const int c = in.at(pos + i);
         const int want = static_cast<unsigned char>(text[i]);
-        if (noCase ? upper(c) != upper(want) : c != want) return kNoMatch;
+        if (noCase ? upper(c) != upper(want) : c != want)
+            return kNoMatch;
     }
     return pos + text.size();
 }
 
 // End of a run of characters for which `accepts` holds, starting at pos.
 template <typename Pred> size_t runAt(Lookahead &in, size_t pos, Pred accepts) {
-    while (in.at(pos) >= 0 && accepts(in.at(pos))) ++pos;
+    while (in.at(pos) >= 0 && accepts(in.at(pos)))
+        ++pos;
     return pos;
 }
 
@@ -47,7 +59,8 @@ struct Spelling {
 Match longestSpelling(Lookahead &in, std::span<const Spelling> spellings, bool noCase) {
     Match best;
     for (const Spelling &s : spellings) {
-        if (literalAt(in, 0, s.text, noCase) != kNoMatch && s.text.size() > best.length) best = {s.text.size(), s.token};
+        if (literalAt(in, 0, s.text, noCase) != kNoMatch && s.text.size() > best.length)
+            best = {s.text.size(), s.token};
     }
     return best;
 }
@@ -63,59 +76,45 @@ Match headerLine(Lookahead &in, std::span<const HeaderKeyword> keywords) {
     Match best;
     for (const HeaderKeyword &k : keywords) {
         size_t pos = literalAt(in, 0, "\n");
-        if (pos != kNoMatch) pos = literalAt(in, pos, k.prefix);
-        if (pos == kNoMatch) continue;
+        if (pos != kNoMatch)
+            pos = literalAt(in, pos, k.prefix);
+        if (pos == kNoMatch)
+            continue;
         size_t end = runAt(in, pos, isBlankOrTab);
-        if (end == pos) continue;
+        if (end == pos)
+            continue;
         pos = literalAt(in, end, k.word);
-        if (pos == kNoMatch) continue;
+        if (pos == kNoMatch)
+            continue;
         end = runAt(in, pos, isBlankOrTab);
-        if (end == pos) continue;
-        if (end > best.length) best = {end, k.token};
+        if (end == pos)
+            continue;
+        if (end > best.length)
+            best = {end, k.token};
     }
     return best;
 }
 
 constexpr HeaderKeyword kHeaderTextKeywords[] = {
-    {"#ZAQ", "TITLE", tok::TITLE},
-    {"#ZAQ", "PATTERN", tok::PATTERN},
-    {"#ZAQ", "REVISION", tok::REVISION},
-    {"#ZAQ", "AUTHOR", tok::AUTHOR},
-    {"#ZAQ", "COMPANY", tok::COMPANY},
-    {"#ZAQ", "DATE", tok::DATE},
-    {"#ZAQ", "CHIP", tok::CHIP},
-    {"#ZAQ", "FILENAME", tok::FNAME},
-    {"#ZAQ", "DEVICE", tok::DEVICE},
-    {"#ZAQ", "JED_FILE", tok::JED_FILE},
-    {"#ZAQ", "XREFILE", tok::XREFILE},
-    {"#ZAQ", "FIRSTNONGLOBALNODE", tok::FIRST_NODE},
-    {"#ZAQ", "SIGNATURE", tok::SIGNATURE},
-    {"#$", "DEVICE", tok::DEVICE},
+    {"#ZAQ", "TITLE", tok::TITLE},         {"#ZAQ", "PATTERN", tok::PATTERN},
+    {"#ZAQ", "REVISION", tok::REVISION},   {"#ZAQ", "AUTHOR", tok::AUTHOR},
+    {"#ZAQ", "COMPANY", tok::COMPANY},     {"#ZAQ", "DATE", tok::DATE},
+    {"#ZAQ", "CHIP", tok::CHIP},           {"#ZAQ", "FILENAME", tok::FNAME},
+    {"#ZAQ", "DEVICE", tok::DEVICE},       {"#ZAQ", "JED_FILE", tok::JED_FILE},
+    {"#ZAQ", "XREFILE", tok::XREFILE},     {"#ZAQ", "FIRSTNONGLOBALNODE", tok::FIRST_NODE},
+    {"#ZAQ", "SIGNATURE", tok::SIGNATURE}, {"#$", "DEVICE", tok::DEVICE},
 };
 
 constexpr HeaderKeyword kHeaderStatementKeywords[] = {
-    {"#ZAQ", "PIN", tok::PIN},
-    {"#ZAQ", "NODE", tok::NODE},
-    {"#ZAQ", "GROUP", tok::GROUP},
-    {"#ZAQ", "GCLOCK", tok::GCLOCK},
-    {"#ZAQ", "COMMAND", tok::COMMAND},
-    {"#ZAQ", "XREF", tok::XREF},
-    {"#ZAQ", "PROPERTY", tok::PROPERTY},
-    {"#$", "PINS", tok::PIN},
-    {"#$", "NODES", tok::NODE},
-    {"#$", "GROUP", tok::GROUP},
-    {"#$", "PROPERTY", tok::PROPERTY},
+    {"#ZAQ", "PIN", tok::PIN},           {"#ZAQ", "NODE", tok::NODE},       {"#ZAQ", "GROUP", tok::GROUP},
+    {"#ZAQ", "GCLOCK", tok::GCLOCK},     {"#ZAQ", "COMMAND", tok::COMMAND}, {"#ZAQ", "XREF", tok::XREF},
+    {"#ZAQ", "PROPERTY", tok::PROPERTY}, {"#$", "PINS", tok::PIN},          {"#$", "NODES", tok::NODE},
+    {"#$", "GROUP", tok::GROUP},         {"#$", "PROPERTY", tok::PROPERTY},
 };
 
 constexpr Spelling kDirectives[] = {
-    {".type", tok::DIR_TYPE},
-    {".i", tok::DIR_I},
-    {".o", tok::DIR_O},
-    {".p", tok::DIR_P},
-    {".ilb", tok::DIR_ILB},
-    {".ob", tok::DIR_OB},
-    {".phase", tok::DIR_PHASE},
-    {".e", tok::DIR_E},
+    {".type", tok::DIR_TYPE}, {".i", tok::DIR_I},   {".o", tok::DIR_O},         {".p", tok::DIR_P},
+    {".ilb", tok::DIR_ILB},   {".ob", tok::DIR_OB}, {".phase", tok::DIR_PHASE}, {".e", tok::DIR_E},
 };
 
 constexpr Spelling kWords[] = {{"ZAQVOSK", tok::ZAQVOSK}, {"GROUP", tok::AB_GROUP}};
@@ -174,31 +173,53 @@ constexpr Spelling kSuffixes[] = {
     {".X2", tok::DOT_XORL_FB},
 };
 
-Match headerTextLine(Lookahead &in) { return headerLine(in, kHeaderTextKeywords); }
-Match headerStatementLine(Lookahead &in) { return headerLine(in, kHeaderStatementKeywords); }
-Match commentLine(Lookahead &in) { return {literalAt(in, 0, "\n#") == kNoMatch ? 0 : 2u}; }
-Match emptyComment(Lookahead &in) { return {literalAt(in, 0, "\n#\n") == kNoMatch ? 0 : 3u}; }
+Match headerTextLine(Lookahead &in) {
+    return headerLine(in, kHeaderTextKeywords);
+}
+Match headerStatementLine(Lookahead &in) {
+    return headerLine(in, kHeaderStatementKeywords);
+}
+Match commentLine(Lookahead &in) {
+    return {literalAt(in, 0, "\n#") == kNoMatch ? 0 : 2u};
+}
+Match emptyComment(Lookahead &in) {
+    return {literalAt(in, 0, "\n#\n") == kNoMatch ? 0 : 3u};
+}
 
 // "'", then anything but "'" and newline, then the closing character.
 Match quotedUpTo(Lookahead &in, int closing) {
-    if (in.at(0) != '\'') return {};
+    if (in.at(0) != '\'')
+        return {};
     const size_t end = runAt(in, 1, [](int c) { return c != '\'' && c != '\n'; });
     return {in.at(end) == closing ? end + 1 : 0};
 }
-Match quotedString(Lookahead &in) { return quotedUpTo(in, '\''); }
-Match unterminatedString(Lookahead &in) { return quotedUpTo(in, '\n'); }
+Match quotedString(Lookahead &in) {
+    return quotedUpTo(in, '\'');
+}
+Match unterminatedString(Lookahead &in) {
+    return quotedUpTo(in, '\n');
+}
 
-Match directive(Lookahead &in) { return longestSpelling(in, kDirectives, false); }
-Match wordKeyword(Lookahead &in) { return longestSpelling(in, kWords, false); }
-Match suffix(Lookahead &in) { return longestSpelling(in, kSuffixes, true); }
+Match directive(Lookahead &in) {
+    return longestSpelling(in, kDirectives, false);
+}
+Match wordKeyword(Lookahead &in) {
+    return longestSpelling(in, kWords, false);
+}
+Match suffix(Lookahead &in) {
+    return longestSpelling(in, kSuffixes, true);
+}
 
 Match punctuation(Lookahead &in) {
     const int c = in.at(0);
-    if (c == ':' || c == '/' || c == '@' || c == '+' || c == '-') return {1, c};
+    if (c == ':' || c == '/' || c == '@' || c == '+' || c == '-')
+        return {1, c};
     return {};
 }
 
-Match number(Lookahead &in) { return {runAt(in, 0, isDigit)}; }
+Match number(Lookahead &in) {
+    return {runAt(in, 0, isDigit)};
+}
 
 // Letters, digits and "_" holding a letter, then optionally "=", "[" or "]"
 // and any run of letters, digits, "_", "=", "[" and "]".
@@ -208,23 +229,37 @@ Match identifier(Lookahead &in) {
         hasLetter = hasLetter || isLetter(c);
         return isNameChar(c);
     });
-    if (!hasLetter) return {};
+    if (!hasLetter)
+        return {};
     const int next = in.at(run);
-    if (next != '=' && next != '[' && next != ']') return {run};
+    if (next != '=' && next != '[' && next != ']')
+        return {run};
     return {runAt(in, run + 1, [](int c) { return isNameChar(c) || c == '=' || c == '[' || c == ']'; })};
 }
 
-Match blanks(Lookahead &in) { return {runAt(in, 0, [](int c) { return c == ' ' || c == '\t' || c == '\f'; })}; }
-Match newline(Lookahead &in) { return {in.at(0) == '\n' ? 1u : 0}; }
-Match backslash(Lookahead &in) { return {in.at(0) == '\\' ? 1u : 0}; }
-Match anyCharacter(Lookahead &in) { return {in.at(0) >= 0 ? 1u : 0}; }
-Match blanksAndTabs(Lookahead &in) { return {runAt(in, 0, isBlankOrTab)}; }
+Match blanks(Lookahead &in) {
+    return {runAt(in, 0, [](int c) { return c == ' ' || c == '\t' || c == '\f'; })};
+}
+Match newline(Lookahead &in) {
+    return {in.at(0) == '\n' ? 1u : 0};
+}
+Match backslash(Lookahead &in) {
+    return {in.at(0) == '\\' ? 1u : 0};
+}
+Match anyCharacter(Lookahead &in) {
+    return {in.at(0) >= 0 ? 1u : 0};
+}
+Match blanksAndTabs(Lookahead &in) {
+    return {runAt(in, 0, isBlankOrTab)};
+}
 
 Match row(Lookahead &in) {
     return {runAt(in, 0, [](int c) { return c == '-' || c == '0' || c == '1' || c == '?' || c == '~'; })};
 }
 
-Match restOfLineText(Lookahead &in) { return {runAt(in, 0, [](int c) { return c != '\n'; })}; }
+Match restOfLineText(Lookahead &in) {
+    return {runAt(in, 0, [](int c) { return c != '\n'; })};
+}
 
 Match restOfLineWithNewline(Lookahead &in) {
     const size_t end = runAt(in, 0, [](int c) { return c != '\n'; });
@@ -254,7 +289,8 @@ constexpr std::array<Rule, 16> kNormalRules{{
 constexpr auto kRowsRules = [] {
     std::array<Rule, kNormalRules.size() + 1> rules{};
     rules[0] = {row, Effect::Row};
-    for (size_t i = 0; i < kNormalRules.size(); ++i) rules[i + 1] = kNormalRules[i];
+    for (size_t i = 0; i < kNormalRules.size(); ++i)
+        rules[i + 1] = kNormalRules[i];
     return rules;
 }();
 
@@ -314,7 +350,8 @@ public:
                 std::vector<Rule> &rules = rules_[condition][static_cast<size_t>(first)];
                 for (const Rule &rule : activeRules(static_cast<Condition>(condition))) {
                     FirstCharacterProbe probe(first);
-                    if (rule.pattern(probe).length > 0 || probe.readBeyond()) rules.push_back(rule);
+                    if (rule.pattern(probe).length > 0 || probe.readBeyond())
+                        rules.push_back(rule);
                 }
             }
         }
@@ -332,7 +369,8 @@ private:
 } // namespace
 
 std::span<const Rule> rulesFor(Condition condition, int first) {
-    if (first < 0 || first > 255) return activeRules(condition);
+    if (first < 0 || first > 255)
+        return activeRules(condition);
     static const FirstCharacterIndex index;
     return index.rules(condition, first);
 }

@@ -55,24 +55,24 @@ struct Match {
 enum class Condition { Normal, HeaderText, CommentRest, ErrorRest, Count, Rows };
 
 enum class Effect {
-    HeaderTextLine,    // remember the keyword token, enter the header-text condition
-    HeaderStatement,   // return the statement token
-    CommentLine,       // enter the comment-rest condition
-    EmptyComment,      // skip, the final newline is pushed back
-    QuotedString,      // STRING, interned text with quotes
+    HeaderTextLine,     // remember the keyword token, enter the header-text condition
+    HeaderStatement,    // return the statement token
+    CommentLine,        // enter the comment-rest condition
+    EmptyComment,       // skip, the final newline is pushed back
+    QuotedString,       // STRING, interned text with quotes
     UnterminatedString, // newline pushed back, message 5006, INVALID
-    Directive,         // the directive token; ".p" enters the count condition
-    Keyword,           // the matched token
-    Number,            // NUMBER, interned upper-cased
-    Identifier,        // IDENTIFIER, interned
-    Skip,              // drop the text
-    StrayCharacter,    // message 5006, enter the error-rest condition
-    Row,               // PROD_TERM with the text itself
-    HeaderTextRest,    // the remembered keyword with the interned text
-    HeaderTextEmpty,   // drop the keyword; the newline stays unread
-    RestOfLine,        // skip up to the newline, which stays unread
-    CountNumber,       // NUMBER, enter the rows condition
-    CountInvalid,      // INVALID, condition unchanged
+    Directive,          // the directive token; ".p" enters the count condition
+    Keyword,            // the matched token
+    Number,             // NUMBER, interned upper-cased
+    Identifier,         // IDENTIFIER, interned
+    Skip,               // drop the text
+    StrayCharacter,     // message 5006, enter the error-rest condition
+    Row,                // PROD_TERM with the text itself
+    HeaderTextRest,     // the remembered keyword with the interned text
+    HeaderTextEmpty,    // drop the keyword; the newline stays unread
+    RestOfLine,         // skip up to the newline, which stays unread
+    CountNumber,        // NUMBER, enter the rows condition
+    CountInvalid,       // INVALID, condition unchanged
 };
 
 using Pattern = Match (*)(Lookahead &in);

@@ -55,7 +55,8 @@ void Scanner::startText(std::string text) {
 }
 
 void Scanner::pushBackChar(int c) {
-    if (demanded() >= kTokenBufferSize) bufferOverflow("Push-back buffer overflow");
+    if (demanded() >= kTokenBufferSize)
+        bufferOverflow("Push-back buffer overflow");
     buffer_.insert(buffer_.begin(), static_cast<char>(c));
     setDemanded(demanded() + 1);
     // Characters read ahead that no longer fit go back to the line they came
@@ -65,7 +66,8 @@ void Scanner::pushBackChar(int c) {
         buffer_.resize(kTokenBufferSize);
     }
     bufferChanged();
-    if (c == '\n') ++uncountedNewlines_;
+    if (c == '\n')
+        ++uncountedNewlines_;
 }
 
 [[noreturn]] void Scanner::bufferOverflow(const char *what) {
@@ -76,8 +78,10 @@ void Scanner::pushBackChar(int c) {
 
 // The scanner is the file's only reader, so the stream's lock is not needed.
 int Scanner::rawGet() {
-    if (file_) return getc_unlocked(file_);
-    if (textPos_ < text_.size()) return static_cast<unsigned char>(text_[textPos_++]);
+    if (file_)
+        return getc_unlocked(file_);
+    if (textPos_ < text_.size())
+        return static_cast<unsigned char>(text_[textPos_++]);
     return EOF;
 }
 
@@ -89,10 +93,13 @@ int Scanner::sourceGet() {
         return kCtrlZ;
     }
     int c = rawGet();
-    if (c != kCtrlZ) return c;
+    if (c != kCtrlZ)
+        return c;
     size_t run = 1;
-    while ((c = rawGet()) == kCtrlZ) ++run;
-    if (c == EOF) return EOF;
+    while ((c = rawGet()) == kCtrlZ)
+        ++run;
+    if (c == EOF)
+        return EOF;
     if (file_) {
         std::ungetc(c, file_);
     } else {
@@ -107,12 +114,15 @@ int Scanner::sourceGet() {
 bool Scanner::readLine() {
     line_.clear();
     linePos_ = 0;
-    if (inputEnded_) return false;
+    if (inputEnded_)
+        return false;
     for (int c; (c = sourceGet()) != EOF;) {
         line_.push_back(static_cast<char>(c));
-        if (c == '\n' || line_.size() > kLineLimit + 1) break;
+        if (c == '\n' || line_.size() > kLineLimit + 1)
+            break;
     }
-    if (line_.size() >= 2 && line_.ends_with("\r\n")) line_.erase(line_.size() - 2, 1);
+    if (line_.size() >= 2 && line_.ends_with("\r\n"))
+        line_.erase(line_.size() - 2, 1);
     if (line_.empty()) {
         inputEnded_ = true;
         return false;
@@ -133,8 +143,10 @@ bool Scanner::readLine() {
 // characters would.
 int Scanner::readMore(size_t i) {
     while (buffer_.size() <= i) {
-        if (linePos_ == line_.size() && !readLine()) break;
-        if (buffer_.size() >= kTokenBufferSize) bufferOverflow("Token buffer overflow");
+        if (linePos_ == line_.size() && !readLine())
+            break;
+        if (buffer_.size() >= kTokenBufferSize)
+            bufferOverflow("Token buffer overflow");
         const size_t n = std::min(line_.size() - linePos_, kTokenBufferSize - buffer_.size());
         buffer_.append(line_, linePos_, n);
         linePos_ += n;
@@ -145,7 +157,9 @@ int Scanner::readMore(size_t i) {
     return read ? static_cast<unsigned char>(buffer_[i]) : -1;
 }
 
-void Scanner::bufferChanged() { setAvailable(buffer_.data(), buffer_.size()); }
+void Scanner::bufferChanged() {
+    setAvailable(buffer_.data(), buffer_.size());
+}
 
 void Scanner::beginMatch() {
     lineNumber_ = static_cast<uint16_t>(lineNumber_ + pendingNewlines_);
@@ -185,16 +199,19 @@ Token Scanner::nextToken() {
         }
         if (best.length == 0) {
             const int c = at(0);
-            if (c < 0) return Token{tok::END_OF_INPUT, nullptr, lineNumber_};
+            if (c < 0)
+                return Token{tok::END_OF_INPUT, nullptr, lineNumber_};
             // Only a rest-of-line condition at a file end without a newline gets here.
             std::fputc(c, stdout);
             consume(1);
             continue;
         }
-        if (best.length >= kTokenBufferSize) bufferOverflow("Token buffer overflow");
+        if (best.length >= kTokenBufferSize)
+            bufferOverflow("Token buffer overflow");
         Token token{0, nullptr, lineNumber_};
         if (applyEffect(effect, best, token)) {
-            if (token.value) value_ = token.value;
+            if (token.value)
+                value_ = token.value;
             return token;
         }
     }
@@ -221,7 +238,8 @@ bool Scanner::applyEffect(Effect effect, const scan::Match &match, Token &token)
     case Effect::EmptyComment:
     case Effect::RestOfLine:
         consume(length - 1); // the newline stays to begin the next line's match
-        if (effect == Effect::RestOfLine) condition_ = Condition::Normal;
+        if (effect == Effect::RestOfLine)
+            condition_ = Condition::Normal;
         return false;
     case Effect::QuotedString:
         token = {tok::STRING, takeInterned(length, false), lineNumber_};
@@ -233,7 +251,8 @@ bool Scanner::applyEffect(Effect effect, const scan::Match &match, Token &token)
         return true;
     case Effect::Directive:
         consume(length);
-        if (match.token == tok::DIR_P) condition_ = Condition::Count;
+        if (match.token == tok::DIR_P)
+            condition_ = Condition::Count;
         token.kind = match.token;
         return true;
     case Effect::Keyword:
@@ -243,7 +262,8 @@ bool Scanner::applyEffect(Effect effect, const scan::Match &match, Token &token)
     case Effect::Number:
     case Effect::CountNumber:
         token = {tok::NUMBER, takeInterned(length, true), lineNumber_};
-        if (effect == Effect::CountNumber) condition_ = Condition::Rows;
+        if (effect == Effect::CountNumber)
+            condition_ = Condition::Rows;
         return true;
     case Effect::Identifier:
         token = {tok::IDENTIFIER, takeInterned(length, false), lineNumber_};

@@ -80,9 +80,9 @@ private:
     uint16_t linesRead_ = 0; // lines taken from the input so far
     bool inputEnded_ = true; // end of file, or a line was too long
 
-    std::string buffer_;       // the unread characters from the token start on, read ahead to the line end at most
-    std::string rowText_;      // value of the last PROD_TERM
-    size_t pendingNewlines_ = 0; // newlines of the last matched text, counted at the next match
+    std::string buffer_;           // the unread characters from the token start on, read ahead to the line end at most
+    std::string rowText_;          // value of the last PROD_TERM
+    size_t pendingNewlines_ = 0;   // newlines of the last matched text, counted at the next match
     size_t uncountedNewlines_ = 0; // pushed-back newlines still in the input
     uint16_t lineNumber_ = 1;
     scan::Condition condition_ = scan::Condition::Normal;
@@ -95,7 +95,7 @@ private:
 Scanner &inputScanner();
 void startScanner(std::FILE *file);
 void pushBackChar(int c);
-int yylex();                  // the next token's kind; its value is in scannerValue()
+int yylex(); // the next token's kind; its value is in scannerValue()
 const char *scannerValue();
 uint16_t scannerLineNumber(); // quoted by the grammar's messages
 

@@ -14,7 +14,8 @@ constexpr std::array<uint16_t, 256> makeCrcTable() {
     std::array<uint16_t, 256> table{};
     for (unsigned i = 0; i < 256; ++i) {
         uint16_t crc = static_cast<uint16_t>(i);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
         table[i] = crc;
     }
     return table;
@@ -22,7 +23,9 @@ constexpr std::array<uint16_t, 256> makeCrcTable() {
 
 constexpr std::array<uint16_t, 256> kCrcTable = makeCrcTable();
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 } // namespace
 
@@ -32,12 +35,14 @@ SymTabMgr::SymTabMgr(uint16_t extraBytes, uint16_t bucketCount)
 
 uint16_t SymTabMgr::hashText(std::string_view text) {
     uint16_t crc = 0xFFFF;
-    for (char c : text) crc = static_cast<uint16_t>((crc >> 8) ^ kCrcTable[(crc ^ static_cast<unsigned char>(c)) & 0xFF]);
+    for (char c : text)
+        crc = static_cast<uint16_t>((crc >> 8) ^ kCrcTable[(crc ^ static_cast<unsigned char>(c)) & 0xFF]);
     return crc;
 }
 
 const char *SymTabMgr::intern(const char *text) {
-    if (!text) return nullptr;
+    if (!text)
+        return nullptr;
     return intern(std::string_view(text));
 }
 
@@ -45,13 +50,15 @@ const char *SymTabMgr::intern(std::string_view text) {
     std::string upper;
     if (upperCase_) {
         upper.assign(text);
-        for (char &c : upper) c = upperAscii(c);
+        for (char &c : upper)
+            c = upperAscii(c);
         text = upper;
     }
     const uint16_t hash = hashText(text);
     Entry **link = &buckets_[hash % bucketCount_];
     for (; *link; link = &(*link)->next) {
-        if ((*link)->hash == hash && (*link)->text(extraBytes_) == text) return (*link)->storage.c_str() + extraBytes_;
+        if ((*link)->hash == hash && (*link)->text(extraBytes_) == text)
+            return (*link)->storage.c_str() + extraBytes_;
     }
     Entry &entry = entries_.emplace_back();
     entry.hash = hash;
@@ -71,17 +78,26 @@ SymTabMgr &symbolTable() {
 }
 
 int sameTextNoCase(const char *a, const char *b) {
-    if (!a || !b) return 0;
+    if (!a || !b)
+        return 0;
     const size_t length = std::strlen(a);
-    if (std::strlen(b) != length) return 0;
+    if (std::strlen(b) != length)
+        return 0;
     for (size_t i = 0; i < length; ++i) {
-        if (upperAscii(a[i]) != upperAscii(b[i])) return 0;
+        if (upperAscii(a[i]) != upperAscii(b[i]))
+            return 0;
     }
     return 1;
 }
 
-int isNcName(const char *name) { return sameTextNoCase(name, "NC"); }
-int isVccName(const char *name) { return sameTextNoCase(name, "VCC"); }
-int isGndName(const char *name) { return sameTextNoCase(name, "GND"); }
+int isNcName(const char *name) {
+    return sameTextNoCase(name, "NC");
+}
+int isVccName(const char *name) {
+    return sameTextNoCase(name, "VCC");
+}
+int isGndName(const char *name) {
+    return sameTextNoCase(name, "GND");
+}
 
 } // namespace vosk

@@ -21,7 +21,9 @@
 
 namespace vosk::clocktest {
 
-inline const device &deviceFor(uint16_t number) { return test::runTreeDevice(number); }
+inline const device &deviceFor(uint16_t number) {
+    return test::runTreeDevice(number);
+}
 
 class ClockTest : public ::testing::Test {
 protected:

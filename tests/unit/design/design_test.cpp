@@ -21,8 +21,9 @@ protected:
     void SetUp() override {
         dir_ = test::testDirectory("design");
         log_ = std::make_unique<test::MessageLog>(dir_);
-        ASSERT_EQ(log_->open(test::writeMessageFile((dir_ / "VOSKFITR.MSG").string(), {{5048, 1, "\t"}, {6000, 1, "\t"}})),
-                  0);
+        ASSERT_EQ(
+            log_->open(test::writeMessageFile((dir_ / "VOSKFITR.MSG").string(), {{5048, 1, "\t"}, {6000, 1, "\t"}})),
+            0);
     }
 
     void TearDown() override {

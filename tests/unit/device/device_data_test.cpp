@@ -3,8 +3,8 @@
 // must describe one device. Each test runs over the four devices.
 
 #include "fitter/core/device/device.h"
-#include "tests/support/message_log.h"
 #include "routing_data.h"
+#include "tests/support/message_log.h"
 
 #include <gtest/gtest.h>
 
@@ -30,18 +30,20 @@ struct Layout {
     uint16_t blockRowOffset;
 };
 const Layout kLayouts[] = {
-    {835, 54096, 594, 90, 6534}, {845, 54096, 594, 90, 6534},
-    {755, 43740, 594, 98, 7062}, {865, 121152, 2448, 90, 8568},
+    {835, 54096, 594, 90, 6534},
+    {845, 54096, 594, 90, 6534},
+    {755, 43740, 594, 98, 7062},
+    {865, 121152, 2448, 90, 8568},
 };
 
 class DeviceDataTest : public ::testing::TestWithParam<Layout> {
 protected:
     void SetUp() override {
         dir_ = test::testDirectory("device_data");
-        log_ = std::make_unique<test::MessageLog>(
-            dir_, std::vector<test::MessageSpec>{{4501, SEV_INFO, "internal error \t"},
-                                                  {4502, SEV_INFO, "parameter file"},
-                                                  {4530, SEV_INFO, "device \t"}});
+        log_ = std::make_unique<test::MessageLog>(dir_,
+                                                  std::vector<test::MessageSpec>{{4501, SEV_INFO, "internal error \t"},
+                                                                                 {4502, SEV_INFO, "parameter file"},
+                                                                                 {4530, SEV_INFO, "device \t"}});
         dev_ = std::make_unique<device>(GetParam().number, kRunDir);
         ASSERT_EQ(dev_->number(), GetParam().number);
         data_ = test::readRoutingData(kRunDir + "VOSK" + std::to_string(GetParam().number) + ".dev");

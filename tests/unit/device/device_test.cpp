@@ -71,8 +71,8 @@ TEST_F(DeviceTest, UnknownOrMissingNameGives5030) {
     EXPECT_EQ(deviceRecognition().deviceKnown, 0);
     deviceNumberFromName(nullptr);
     EXPECT_EQ(deviceRecognition().deviceNumber, 0);
-    EXPECT_EQ(log_->messages(), (std::vector<std::string>{"5030 unknown device VOSK835c",
-                                                          "5030 unknown device unspecified"}));
+    EXPECT_EQ(log_->messages(),
+              (std::vector<std::string>{"5030 unknown device VOSK835c", "5030 unknown device unspecified"}));
 }
 
 TEST_F(DeviceTest, TheFourDevicesCarryTheirFamilyCounts) {
@@ -230,8 +230,7 @@ TEST(DeviceFatalTest, FatalMessagesEndTheRun) {
                     deviceNumberFromName(&text);
                 }),
                 ::testing::ExitedWithCode(2), "");
-    EXPECT_EXIT(inChild([&] { device d(835, (dir / "nowhere").string() + "/"); }), ::testing::ExitedWithCode(2),
-                "");
+    EXPECT_EXIT(inChild([&] { device d(835, (dir / "nowhere").string() + "/"); }), ::testing::ExitedWithCode(2), "");
     EXPECT_EXIT(inChild([] { device d(600, kRunDir); }), ::testing::ExitedWithCode(2), "");
     fs::remove_all(dir);
 }

@@ -49,9 +49,7 @@ public:
             v = number();
         return l;
     }
-    bool endsWithEndMark() const {
-        return at_ + 2 == words_.size() && words_[at_] == "end" && words_[at_ + 1] == ".";
-    }
+    bool endsWithEndMark() const { return at_ + 2 == words_.size() && words_[at_] == "end" && words_[at_ + 1] == "."; }
 
 private:
     std::vector<std::string> words_;

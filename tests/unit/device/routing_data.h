@@ -45,12 +45,12 @@ struct RoutingData {
     int imxTableCount = 0, muxTypeCount = 0, oeDataCount = 0;
     std::vector<DevPin> pins;
     std::vector<List> positionLists, outputSwitchLists;
-    std::vector<DevSource> sources;       // the IMX candidate table
+    std::vector<DevSource> sources; // the IMX candidate table
     int muxMode = -1, muxModeValue = -1;
-    std::vector<List> muxLines;           // the MUX type: per line its sources by choice
+    std::vector<List> muxLines; // the MUX type: per line its sources by choice
     std::vector<DevBlock> blocks;
     int unused = 0, macrocellNodes = 0, inputRegisterNodes = 0;
-    bool endMark = false;     // "end ." directly after the last number
+    bool endMark = false; // "end ." directly after the last number
     size_t longestLine = 0;
 };
 

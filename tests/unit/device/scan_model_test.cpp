@@ -194,7 +194,7 @@ struct ReaderRun {
                fs::exists(jtag) && fs::file_size(jtag) > 0;
     }
     std::string describe() const {
-        std::string how = status < 0             ? "not started"
+        std::string how = status < 0            ? "not started"
                           : WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
                                                 : "exit status " + std::to_string(WEXITSTATUS(status));
         return how + ", output: " + output;

@@ -21,8 +21,9 @@ protected:
     void SetUp() override {
         dir_ = test::testDirectory("norm");
         log_ = std::make_unique<test::MessageLog>(dir_);
-        ASSERT_EQ(log_->open(test::writeMessageFile((dir_ / "VOSKFITR.MSG").string(),
-                                                    {{5041, 2, "dropped"}, {5048, 3, "\t"}, {5051, 2, "\t"}, {5062, 2, "\t"}})),
+        ASSERT_EQ(log_->open(test::writeMessageFile(
+                      (dir_ / "VOSKFITR.MSG").string(),
+                      {{5041, 2, "dropped"}, {5048, 3, "\t"}, {5051, 2, "\t"}, {5062, 2, "\t"}})),
                   0);
         design_ = std::make_unique<PLAdsgn>();
         dsgn_ = std::make_unique<logicalDsgn>();
@@ -102,7 +103,11 @@ private:
 };
 
 // The device descriptions the build put into the runnable tree.
-inline const device &vosk835() { return test::runTreeDevice(835); }
-inline const device &vosk865() { return test::runTreeDevice(865); }
+inline const device &vosk835() {
+    return test::runTreeDevice(835);
+}
+inline const device &vosk865() {
+    return test::runTreeDevice(865);
+}
 
 } // namespace vosk::testing_support

@@ -29,9 +29,7 @@ public:
         saved_ = deviceRecognition();
         deviceRecognition() = {deviceNumber, 1};
     }
-    ~DesignFixture() {
-        deviceRecognition() = saved_;
-    }
+    ~DesignFixture() { deviceRecognition() = saved_; }
 
     PLAdsgn design;
     const device &dev() const { return dev_; }
@@ -90,9 +88,9 @@ public:
                 std::getline(head, rest);
                 out.push_back(number.substr(1) + " " + severity + rest);
             } else if (!out.empty()) {
-                out.back() += " " + line.substr(line.find_first_not_of(' ') == std::string::npos
-                                                    ? line.size()
-                                                    : line.find_first_not_of(' '));
+                out.back() +=
+                    " " + line.substr(line.find_first_not_of(' ') == std::string::npos ? line.size()
+                                                                                       : line.find_first_not_of(' '));
             }
         }
         return out;

@@ -12,9 +12,9 @@ TEST(TextTest, EqualsNoCase) {
         bool equal;
     };
     const Case cases[] = {
-        {"", "", true},           {"VOSK835", "vosk835", true}, {"gnd", "GND", true},
-        {"GND", "GN", false},     {"GN", "GND", false},        {"A[", "a{", false}, // '[' and '{' are not letters
-        {"\xE9", "\xC9", false}, // no folding outside ASCII
+        {"", "", true},          {"VOSK835", "vosk835", true}, {"gnd", "GND", true},
+        {"GND", "GN", false},    {"GN", "GND", false},         {"A[", "a{", false}, // '[' and '{' are not letters
+        {"\xE9", "\xC9", false},                                                    // no folding outside ASCII
         {"x_l", "X_L", true},
     };
     for (const Case &c : cases)

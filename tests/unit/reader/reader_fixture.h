@@ -41,7 +41,9 @@ protected:
     // The messages so far, each "<number> <arguments>".
     Lines messages() { return test::numberedMessages(logText(), false); }
 
-    std::string writeFile(const std::string &name, const std::string &text) { return test::writeFile(dir_, name, text); }
+    std::string writeFile(const std::string &name, const std::string &text) {
+        return test::writeFile(dir_, name, text);
+    }
 
     // Reads the text as the driver does: the tool line, then the file.
     int read(const std::string &text, const std::string &name = "design.pla") {

@@ -48,7 +48,8 @@ TEST(RunScanner, StrayCharacterIssuesMessage5006) {
         std::fclose(input);
         std::fflush(log);
         std::rewind(log); // the message system closes its log when it goes
-        for (int c; (c = std::fgetc(log)) != EOF;) text += static_cast<char>(c);
+        for (int c; (c = std::fgetc(log)) != EOF;)
+            text += static_cast<char>(c);
     }
     EXPECT_NE(text.find("5006"), std::string::npos) << text;
     EXPECT_NE(text.find("Line 1 : syntax error."), std::string::npos) << text;

@@ -27,11 +27,14 @@ struct Scan {
         std::string out;
         for (Token t = scanner.nextToken(); t.kind != tok::END_OF_INPUT; t = scanner.nextToken()) {
             tokens.push_back(t);
-            if (!out.empty()) out += ' ';
+            if (!out.empty())
+                out += ' ';
             const char *name = tok::tokenName(t.kind);
             out += name ? std::string(name) : "'" + std::string(1, static_cast<char>(t.kind)) + "'";
-            if (t.value) out += "(" + std::string(t.value) + ")";
-            if (withLines) out += "@" + std::to_string(t.line);
+            if (t.value)
+                out += "(" + std::string(t.value) + ")";
+            if (withLines)
+                out += "@" + std::to_string(t.line);
         }
         return out;
     }
@@ -89,16 +92,16 @@ TEST(Scanner, HeaderStatementLines) {
 
 TEST(Scanner, CommentLinesAreSkipped) {
     expectTokens({
-        {"#zaq TITLE x\nend", "IDENTIFIER(end)"},    // lower-case prefix
-        {"#ZAQ title x\nend", "IDENTIFIER(end)"},    // lower-case keyword
-        {"#ZAQTITLE x\nend", "IDENTIFIER(end)"},     // no blank after #ZAQ
-        {"#ZAQ TITLE\nend", "IDENTIFIER(end)"},      // no blank after the keyword
-        {"#ZAQ TITLE  \t\nend", "IDENTIFIER(end)"},  // only blanks after it: the keyword is dropped
-        {"#ZAQ PINS a\nend", "IDENTIFIER(end)"},     // PINS only with #$
-        {"#$ TITLE x\nend", "IDENTIFIER(end)"},      // only DEVICE takes a text with #$
+        {"#zaq TITLE x\nend", "IDENTIFIER(end)"},   // lower-case prefix
+        {"#ZAQ title x\nend", "IDENTIFIER(end)"},   // lower-case keyword
+        {"#ZAQTITLE x\nend", "IDENTIFIER(end)"},    // no blank after #ZAQ
+        {"#ZAQ TITLE\nend", "IDENTIFIER(end)"},     // no blank after the keyword
+        {"#ZAQ TITLE  \t\nend", "IDENTIFIER(end)"}, // only blanks after it: the keyword is dropped
+        {"#ZAQ PINS a\nend", "IDENTIFIER(end)"},    // PINS only with #$
+        {"#$ TITLE x\nend", "IDENTIFIER(end)"},     // only DEVICE takes a text with #$
         {"#ZAQ PINX a\nend", "IDENTIFIER(end)"},
         {"# any 'thing\nend", "IDENTIFIER(end)"},
-        {"#\n#\nend", "IDENTIFIER(end)"},            // empty comments
+        {"#\n#\nend", "IDENTIFIER(end)"}, // empty comments
     });
 }
 
@@ -115,23 +118,61 @@ TEST(Scanner, DirectivesAndTheirUpperCaseSpellings) {
 
 TEST(Scanner, EverySuffixSpellingInEitherCase) {
     const std::vector<std::pair<std::string, const char *>> spellings = {
-        {".C", "DOT_C"},          {".CE", "DOT_CP"},         {".CP", "DOT_CP"},           {".CLK", "DOT_CP"},
-        {".COM", "DOT_COM"},      {".LH", "DOT_LH"},         {".RE", "DOT_RE"},           {".AR", "DOT_RE"},
-        {".SR", "DOT_RE"},        {".PR", "DOT_PR"},         {".AP", "DOT_PR"},           {".SP", "DOT_PR"},
-        {".OE", "DOT_OE"},        {".T", "DOT_T"},           {".FB", "DOT_FB"},           {".REG", "DOT_REG"},
-        {".J", "DOT_J"},          {".K", "DOT_K"},           {".L", "DOT_L"},             {".G", "DOT_G"},
-        {".LD", "DOT_G"},         {".LE", "DOT_LE"},         {".PIN", "DOT_PIN"},         {".Q", "DOT_Q"},
-        {".R", "DOT_R"},          {".D", "DOT_D"},           {".S", "DOT_S"},             {".X", "DOT_X"},
-        {".PLC", "DOT_PLC"},      {".XORR_T", "DOT_XORR_T"}, {".T.X1", "DOT_XORR_T"},     {".XORL_T", "DOT_XORL_T"},
-        {".T.X2", "DOT_XORL_T"},  {".XORR_LE", "DOT_XORR_LE"}, {".XORR_LAT", "DOT_XORR_LE"}, {".XORR_G", "DOT_XORR_LE"},
-        {".XORL_LAT", "DOT_XORL_LE"}, {".XORL_G", "DOT_XORL_LE"}, {".XORR_REG", "DOT_XORR_REG"},
-        {".REG.X1", "DOT_XORR_REG"}, {".XORL_REG", "DOT_XORL_REG"}, {".REG.X2", "DOT_XORL_REG"},
-        {".D.X1", "DOT_XORR_D"},  {".D.X2", "DOT_XORL_D"},   {".XORR_FB", "DOT_XORR_FB"}, {".XORR", "DOT_XORR_FB"},
-        {".X1", "DOT_XORR_FB"},   {".XORL_FB", "DOT_XORL_FB"}, {".XORL", "DOT_XORL_FB"},  {".X2", "DOT_XORL_FB"},
+        {".C", "DOT_C"},
+        {".CE", "DOT_CP"},
+        {".CP", "DOT_CP"},
+        {".CLK", "DOT_CP"},
+        {".COM", "DOT_COM"},
+        {".LH", "DOT_LH"},
+        {".RE", "DOT_RE"},
+        {".AR", "DOT_RE"},
+        {".SR", "DOT_RE"},
+        {".PR", "DOT_PR"},
+        {".AP", "DOT_PR"},
+        {".SP", "DOT_PR"},
+        {".OE", "DOT_OE"},
+        {".T", "DOT_T"},
+        {".FB", "DOT_FB"},
+        {".REG", "DOT_REG"},
+        {".J", "DOT_J"},
+        {".K", "DOT_K"},
+        {".L", "DOT_L"},
+        {".G", "DOT_G"},
+        {".LD", "DOT_G"},
+        {".LE", "DOT_LE"},
+        {".PIN", "DOT_PIN"},
+        {".Q", "DOT_Q"},
+        {".R", "DOT_R"},
+        {".D", "DOT_D"},
+        {".S", "DOT_S"},
+        {".X", "DOT_X"},
+        {".PLC", "DOT_PLC"},
+        {".XORR_T", "DOT_XORR_T"},
+        {".T.X1", "DOT_XORR_T"},
+        {".XORL_T", "DOT_XORL_T"},
+        {".T.X2", "DOT_XORL_T"},
+        {".XORR_LE", "DOT_XORR_LE"},
+        {".XORR_LAT", "DOT_XORR_LE"},
+        {".XORR_G", "DOT_XORR_LE"},
+        {".XORL_LAT", "DOT_XORL_LE"},
+        {".XORL_G", "DOT_XORL_LE"},
+        {".XORR_REG", "DOT_XORR_REG"},
+        {".REG.X1", "DOT_XORR_REG"},
+        {".XORL_REG", "DOT_XORL_REG"},
+        {".REG.X2", "DOT_XORL_REG"},
+        {".D.X1", "DOT_XORR_D"},
+        {".D.X2", "DOT_XORL_D"},
+        {".XORR_FB", "DOT_XORR_FB"},
+        {".XORR", "DOT_XORR_FB"},
+        {".X1", "DOT_XORR_FB"},
+        {".XORL_FB", "DOT_XORL_FB"},
+        {".XORL", "DOT_XORL_FB"},
+        {".X2", "DOT_XORL_FB"},
     };
     for (const auto &[spelling, name] : spellings) {
         std::string lower = spelling;
-        for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char &c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         for (const std::string &text : {spelling, lower}) {
             Scan s;
             EXPECT_EQ(s.run("q" + text + " +"), std::string("IDENTIFIER(q) ") + name + " '+'") << text;
@@ -147,8 +188,9 @@ TEST(Scanner, EverySuffixSpellingInEitherCase) {
 TEST(Scanner, NumbersIdentifiersAndPunctuation) {
     expectTokens({
         {"d=2 bus[3] A[1]=x 12ab 0123 x_1 _a", "IDENTIFIER(d=2) IDENTIFIER(bus[3]) IDENTIFIER(A[1]=x) IDENTIFIER(12ab) "
-                                              "NUMBER(0123) IDENTIFIER(x_1) IDENTIFIER(_a)"},
-        {"GROUP GROUPS ZAQVOSK zaqvosk Group", "AB_GROUP IDENTIFIER(GROUPS) ZAQVOSK IDENTIFIER(zaqvosk) IDENTIFIER(Group)"},
+                                               "NUMBER(0123) IDENTIFIER(x_1) IDENTIFIER(_a)"},
+        {"GROUP GROUPS ZAQVOSK zaqvosk Group",
+         "AB_GROUP IDENTIFIER(GROUPS) ZAQVOSK IDENTIFIER(zaqvosk) IDENTIFIER(Group)"},
         {":/@+-", "':' '/' '@' '+' '-'"},
         {"a\\b\f\tc", "IDENTIFIER(a) IDENTIFIER(b) IDENTIFIER(c)"},
         {"'a b' 'it''s'", "STRING('a b') STRING('it') STRING('s')"},
@@ -195,13 +237,13 @@ TEST(Scanner, ProductTermRows) {
     expectTokens({
         {".p 2\n01-1 ~?\n-\n.e", "DIR_P NUMBER(2) PROD_TERM(01-1) PROD_TERM(~?) PROD_TERM(-) DIR_E"},
         {".p 2\n0102 0a1 1.d\n", "DIR_P NUMBER(2) NUMBER(0102) IDENTIFIER(0a1) PROD_TERM(1) DOT_D"},
-        {".p 2\n01\n10\n", "DIR_P NUMBER(2) PROD_TERM(01) PROD_TERM(10)"},            // split row
-        {".p 2\n01\n# c\n10 -\n", "DIR_P NUMBER(2) PROD_TERM(01) NUMBER(10) '-'"},     // comment ends the rows
-        {".p 2\n01\n#\n10\n", "DIR_P NUMBER(2) PROD_TERM(01) PROD_TERM(10)"},          // an empty comment does not
+        {".p 2\n01\n10\n", "DIR_P NUMBER(2) PROD_TERM(01) PROD_TERM(10)"},         // split row
+        {".p 2\n01\n# c\n10 -\n", "DIR_P NUMBER(2) PROD_TERM(01) NUMBER(10) '-'"}, // comment ends the rows
+        {".p 2\n01\n#\n10\n", "DIR_P NUMBER(2) PROD_TERM(01) PROD_TERM(10)"},      // an empty comment does not
         {".p 1\n01\n#ZAQ PIN a\n10\n", "DIR_P NUMBER(1) PROD_TERM(01) PIN IDENTIFIER(a) NUMBER(10)"},
         {".p \t3 1", "DIR_P NUMBER(3) PROD_TERM(1)"},
-        {".p\n3\n", "DIR_P INVALID NUMBER(3)"},           // the count condition takes no newline
-        {".p x 4 0", "DIR_P INVALID NUMBER(4) PROD_TERM(0)"},       // blanks skipped, "x" is INVALID
+        {".p\n3\n", "DIR_P INVALID NUMBER(3)"},               // the count condition takes no newline
+        {".p x 4 0", "DIR_P INVALID NUMBER(4) PROD_TERM(0)"}, // blanks skipped, "x" is INVALID
     });
 }
 
@@ -228,7 +270,8 @@ TEST(Scanner, LineNumbers) {
 TEST(Scanner, CrLfScansLikeLf) {
     const std::string lf = "#ZAQ TITLE t \n#ZAQ PIN a:1\n.type f\n# c\n'q\n.p 1\n0\n1\n#\n.e\n";
     std::string crlf;
-    for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (char c : lf)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     Scan a, b;
     EXPECT_EQ(a.run(lf, true), b.run(crlf, true));
     EXPECT_EQ(a.messages, b.messages);
@@ -247,8 +290,8 @@ TEST(Scanner, UnmatchedCharactersAtEndOfFileGoToStandardOutput) {
         const char *input;
         const char *echoed;
     } cases[] = {
-        {"x\n# hi", " hi"},  // comment line without a final newline
-        {"x ~ab", "ab"},     // rest of a line after a stray character
+        {"x\n# hi", " hi"}, // comment line without a final newline
+        {"x ~ab", "ab"},    // rest of a line after a stray character
         {"x\n#", ""},
     };
     for (const EchoCase &c : cases) {
@@ -263,7 +306,8 @@ TEST(Scanner, UnmatchedCharactersAtEndOfFileGoToStandardOutput) {
 std::string wordsLine(size_t length) {
     // "a a a ... a\n" of exactly `length` characters, the newline included.
     std::string line;
-    while (line.size() + 1 < length) line += line.size() % 2 ? ' ' : 'a';
+    while (line.size() + 1 < length)
+        line += line.size() % 2 ? ' ' : 'a';
     return line + '\n';
 }
 
@@ -304,9 +348,8 @@ using ScannerDeathTest = testing::Test;
 TEST_F(ScannerDeathTest, TokenBufferOverflowEndsWithExitCode1) {
     const std::string longName(2600, 'a');
     const std::string inputs[] = {
-        longName + "\n",
-        "#ZAQ TITLE " + longName + "\n",
-        "# " + longName + "\n", // a comment is matched as one text too
+        longName + "\n", "#ZAQ TITLE " + longName + "\n",
+        "# " + longName + "\n",               // a comment is matched as one text too
         "x " + std::string(2500, 'b') + "\n", // one more than the longest token that fits
     };
     for (const std::string &input : inputs) {
@@ -324,7 +367,8 @@ TEST_F(ScannerDeathTest, PushBackOverflowEndsWithExitCode1) {
         {
             Scan s;
             s.scanner.startText("");
-            for (int i = 0; i < 3000; ++i) s.scanner.pushBackChar('x');
+            for (int i = 0; i < 3000; ++i)
+                s.scanner.pushBackChar('x');
         },
         testing::ExitedWithCode(1), "yylex: Push-back buffer overflow\n");
 }
@@ -336,7 +380,8 @@ TEST(Scanner, PushBackInFrontOfReadAheadInput) {
         Scan s;
         s.scanner.startText("a bbbb\n");
         EXPECT_EQ(s.scanner.nextToken().kind, tok::IDENTIFIER);
-        for (size_t i = 0; i < pushed; ++i) s.scanner.pushBackChar('x');
+        for (size_t i = 0; i < pushed; ++i)
+            s.scanner.pushBackChar('x');
         EXPECT_EQ(s.collect(false), "IDENTIFIER(" + std::string(pushed, 'x') + ") IDENTIFIER(bbbb)") << pushed;
     }
 }

@@ -35,7 +35,8 @@ TEST(SymbolTable, TextsStayPutWhileTheTableGrows) {
     // the storage to grow many times over.
     SymTabMgr table(0, 1);
     std::vector<const char *> stored;
-    for (int i = 0; i < 5000; ++i) stored.push_back(table.intern(("n" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 5000; ++i)
+        stored.push_back(table.intern(("n" + std::to_string(i)).c_str()));
     for (int i = 0; i < 5000; ++i) {
         ASSERT_STREQ(stored[i], ("n" + std::to_string(i)).c_str());
         ASSERT_EQ(table.intern(("n" + std::to_string(i)).c_str()), stored[i]);
@@ -46,7 +47,8 @@ TEST(SymbolTable, ExtraBytesAreZeroFilledRoomBeforeTheText) {
     SymTabMgr table(4, 61);
     const char *text = table.intern("x");
     unsigned char *extra = table.extraBytesOf(text);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(extra[i], 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(extra[i], 0);
     extra[0] = 7;
     EXPECT_STREQ(table.intern("x"), "x");
 }
@@ -58,7 +60,8 @@ TEST(SymbolTable, NameTests) {
     } cases[] = {
         {"vcc", "VCC", 1}, {"Gnd", "GND", 1}, {"NC", "NCX", 0}, {"", "", 1}, {"a_1", "A_1", 1}, {nullptr, "A", 0},
     };
-    for (const Case &c : cases) EXPECT_EQ(sameTextNoCase(c.a, c.b), c.same) << (c.a ? c.a : "null") << " " << c.b;
+    for (const Case &c : cases)
+        EXPECT_EQ(sameTextNoCase(c.a, c.b), c.same) << (c.a ? c.a : "null") << " " << c.b;
     EXPECT_EQ(isNcName("nc"), 1);
     EXPECT_EQ(isVccName("Vcc"), 1);
     EXPECT_EQ(isGndName("gnd"), 1);
