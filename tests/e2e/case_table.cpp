@@ -133,6 +133,22 @@ std::vector<Case> loadCaseFile(const std::string &path, std::string &error) {
                 return cases;
             }
             c.files.push_back(f);
+        } else if (word == "hex") {
+            // hex NAME BYTES: a binary file from hexadecimal digits (blanks ignored)
+            auto w = splitWords(rest);
+            FileSetup f;
+            f.name = w.at(0);
+            std::string digits;
+            for (size_t i = 1; i < w.size(); ++i)
+                digits += w[i];
+            if (digits.size() % 2 != 0) {
+                fail("odd number of hex digits");
+                return cases;
+            }
+            for (size_t i = 0; i < digits.size(); i += 2)
+                f.text += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
+            f.binary = true;
+            c.files.push_back(f);
         } else if (word == "remove") {
             c.removals.push_back(rest);
         } else if (word == "env") {

@@ -18,6 +18,7 @@ struct FileSetup {
     std::string fixture; // path below tests/fixtures, empty for inline text
     std::string text;    // inline content
     bool crlf = false;   // convert LF to CR LF when writing
+    bool binary = false; // written as it stands, no @SCRATCH@ substitution
 };
 
 struct Case {

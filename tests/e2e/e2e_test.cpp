@@ -77,7 +77,7 @@ RunResult runCase(const Case &c, const fs::path &scratch) {
     for (const auto &f : c.files) {
         std::string text =
             f.fixture.empty() ? f.text : readFile(fs::path(VOSK_SOURCE_DIR) / "tests/fixtures" / f.fixture);
-        if (f.fixture.empty())
+        if (f.fixture.empty() && !f.binary)
             text = substitute(text, scratch);
         writeFile(scratch / "work" / f.name, text, f.crlf);
     }
