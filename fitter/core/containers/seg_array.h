@@ -104,6 +104,17 @@ private:
     uint16_t bitmapBytes_;
 };
 
+// Calls f(index, element) for every valid element of a container, lowest index
+// first. The callee may clear the current element.
+template <class List, class F> void forEachValid(List &list, F f) {
+    if (list.isEmpty())
+        return;
+    const uint16_t last = list.lastIndex();
+    for (uint32_t i = 0; i <= last; ++i)
+        if (list.isValid(uint16_t(i)))
+            f(uint16_t(i), list[uint16_t(i)]);
+}
+
 template <class T> class SegArray : public SegArray0 {
     static_assert(sizeof(T) * 16 + alignof(T) < 0xFFF0, "a block of 16 elements must fit one heap block");
 

@@ -103,22 +103,15 @@ void checkRegisterControls(PLAdsgn &design, PinNode &p, const char *name) {
 } // namespace
 
 void checkControls(PLAdsgn &design) {
-    PinNodeList &pins = design.pins;
-    if (pins.isEmpty())
-        return;
-    const uint16_t last = pins.lastIndex();
-    for (uint32_t i = 0; i <= last; ++i) {
-        if (!pins.isValid(uint16_t(i)))
-            continue;
-        PinNode &p = pins.at(uint16_t(i));
+    forEachValid(design.pins, [&](uint16_t, PinNode &p) {
         const char *name = p.name ? p.name : "";
         if (equalsNoCase(name, "GND") || equalsNoCase(name, "VCC"))
-            continue;
+            return;
         checkOutputEnable(p, name);
         const unsigned type = p.registerType();
         if (type >= 2 && type <= 4)
             checkRegisterControls(design, p, name);
-    }
+    });
 }
 
 } // namespace vosk

@@ -51,17 +51,10 @@ void checkReference(const PLAdsgn &design, const PinNode &p, const SizeRule &rul
 } // namespace
 
 void checkControlTermSizes(PLAdsgn &design) {
-    PinNodeList &pins = design.pins;
-    if (pins.isEmpty())
-        return;
-    const uint16_t last = pins.lastIndex();
-    for (uint32_t i = 0; i <= last; ++i) {
-        if (!pins.isValid(uint16_t(i)))
-            continue;
-        const PinNode &p = pins.at(uint16_t(i));
+    forEachValid(design.pins, [&](uint16_t, const PinNode &p) {
         for (const SizeRule &rule : kRules)
             checkReference(design, p, rule);
-    }
+    });
 }
 
 } // namespace vosk

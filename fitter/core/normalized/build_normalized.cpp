@@ -19,8 +19,9 @@ namespace vosk {
 
 namespace {
 
-// Walks the valid elements of a segmented list in ascending index order.
-template <class List, class Fn> void forEachValid(List &list, Fn fn) {
+// Walks the valid indexes of a segmented list in ascending order, jumping
+// over gaps block by block.
+template <class List, class Fn> void forEachValidIndex(List &list, Fn fn) {
     if (list.isEmpty())
         return;
     const uint16_t last = list.lastIndex();
@@ -103,7 +104,7 @@ private:
 };
 
 void NormalizationBuild::indexExistingSymbols() {
-    forEachValid(dsgn_.symbolList, [&](uint16_t i) { symbolOfName_.try_emplace(dsgn_.symbolList[i].name, i); });
+    forEachValidIndex(dsgn_.symbolList, [&](uint16_t i) { symbolOfName_.try_emplace(dsgn_.symbolList[i].name, i); });
 }
 
 // The symbol of the exact text, entered when absent, as findOrAddSymbol does.
@@ -127,7 +128,7 @@ void NormalizationBuild::indexPinNodes() {
 }
 
 void NormalizationBuild::indexExistingObjects() {
-    forEachValid(dsgn_.placeObjList, [&](uint16_t i) { noteCarrier(i); });
+    forEachValidIndex(dsgn_.placeObjList, [&](uint16_t i) { noteCarrier(i); });
 }
 
 // Enters an object under each symbol it carries now.
@@ -155,14 +156,7 @@ uint16_t NormalizationBuild::carrierOf(uint16_t symbol, logicalDsgn::Carrier *ho
     if (candidates == carrierCandidates_.end())
         return kNoIndex;
     for (const uint16_t i : candidates->second) {
-        const placeObj &object = dsgn_.placeObjList[i];
-        Carrier found = Carrier::kNone;
-        if (object.symbol() == symbol)
-            found = Carrier::kOwnSymbol;
-        else if (object.inputReg() && object.inputReg()->symbol() == symbol)
-            found = Carrier::kInputRegister;
-        else if (object.macrocell() && object.macrocell()->symbol() == symbol)
-            found = Carrier::kMacrocell;
+        const Carrier found = logicalDsgn::carrierKind(dsgn_.placeObjList[i], symbol);
         if (found != Carrier::kNone) {
             if (how)
                 *how = found;
@@ -175,7 +169,7 @@ uint16_t NormalizationBuild::carrierOf(uint16_t symbol, logicalDsgn::Carrier *ho
 // Input lists are sorted and hold each symbol once, so one pass in object
 // order gives every symbol its readers in ascending order.
 void NormalizationBuild::indexUsers() {
-    forEachValid(dsgn_.placeObjList, [&](uint16_t j) {
+    forEachValidIndex(dsgn_.placeObjList, [&](uint16_t j) {
         const indexArray *in = dsgn_.placeObjList[j].inputs();
         for (uint16_t k = 0; in && k < in->count; ++k) {
             if (in->items[k] >= usersOfSymbol_.size())
@@ -192,7 +186,7 @@ void NormalizationBuild::buildSymbols() {
     if (design_.pins.isEmpty())
         return;
     sizeMap(dsgn_.pinNodeSymbolMap, uint16_t(design_.pins.lastIndex() + 1), 0);
-    forEachValid(design_.pins, [&](uint16_t i) {
+    forEachValidIndex(design_.pins, [&](uint16_t i) {
         const char *name = design_.pins.at(i).name;
         dsgn_.pinNodeSymbolMap.items[i] = symbolOf(name ? name : "");
     });
@@ -200,7 +194,7 @@ void NormalizationBuild::buildSymbols() {
     if (design_.signals.isEmpty())
         return;
     sizeMap(dsgn_.signalSymbolMap, uint16_t(design_.signals.lastIndex() + 1), 0);
-    forEachValid(design_.signals, [&](uint16_t i) {
+    forEachValidIndex(design_.signals, [&](uint16_t i) {
         const Signal &signal = design_.signals.at(i);
         // A signal must name an existing PinNode; looking up a missing one
         // would make an empty record.
@@ -420,7 +414,7 @@ uint16_t NormalizationBuild::decideKind(placeObj &object) {
 }
 
 void NormalizationBuild::buildPlacementObjects() {
-    forEachValid(design_.pins, [&](uint16_t i) {
+    forEachValidIndex(design_.pins, [&](uint16_t i) {
         PinNode &pn = design_.pins.at(i);
         const uint16_t symbol = symbolOf(pn.name ? pn.name : "");
         if (symbol <= kSymbolNoName)
@@ -489,7 +483,7 @@ void NormalizationBuild::flagTermSignals(std::vector<bool> &flags, uint16_t term
 }
 
 void NormalizationBuild::buildInputLists() {
-    forEachValid(dsgn_.placeObjList, [&](uint16_t i) {
+    forEachValidIndex(dsgn_.placeObjList, [&](uint16_t i) {
         placeObj &object = dsgn_.placeObjList[i];
         if (object.kind() <= 2)
             return;
@@ -520,12 +514,12 @@ const std::vector<uint16_t> &NormalizationBuild::usersOf(uint16_t symbol) const 
 
 void NormalizationBuild::buildFanoutLists() {
     indexUsers();
-    forEachValid(dsgn_.placeObjList, [&](uint16_t i) {
+    forEachValidIndex(dsgn_.placeObjList, [&](uint16_t i) {
         placeObj &object = dsgn_.placeObjList[i];
         if (const auto &users = usersOf(object.symbol()); !users.empty())
             object.setFanout(listOf(object.fanout(), users));
     });
-    forEachValid(dsgn_.placeObjList, [&](uint16_t i) {
+    forEachValidIndex(dsgn_.placeObjList, [&](uint16_t i) {
         placeObj &object = dsgn_.placeObjList[i];
         registerRec *reg = object.inputReg();
         if (!reg || object.symbol() == kSymbolNoName)
@@ -533,7 +527,7 @@ void NormalizationBuild::buildFanoutLists() {
         if (const auto &users = usersOf(reg->symbol()); !users.empty())
             reg->setFanout(listOf(reg->fanout(), users));
     });
-    forEachValid(dsgn_.placeObjList, [&](uint16_t i) {
+    forEachValidIndex(dsgn_.placeObjList, [&](uint16_t i) {
         placeObj &object = dsgn_.placeObjList[i];
         registerRec *cell = object.macrocell();
         if (!cell || object.symbol() == kSymbolNoName || object.symbol() == cell->symbol())

@@ -157,6 +157,16 @@ uint16_t logicalDsgn::addSymbol(std::string_view name) {
     return next;
 }
 
+logicalDsgn::Carrier logicalDsgn::carrierKind(const placeObj &object, uint16_t symbol) {
+    if (object.symbol() == symbol)
+        return Carrier::kOwnSymbol;
+    if (object.inputReg() && object.inputReg()->symbol() == symbol)
+        return Carrier::kInputRegister;
+    if (object.macrocell() && object.macrocell()->symbol() == symbol)
+        return Carrier::kMacrocell;
+    return Carrier::kNone;
+}
+
 uint16_t logicalDsgn::carrierOfSymbol(uint16_t symbol, Carrier *how) {
     if (how)
         *how = Carrier::kNone;
@@ -164,14 +174,7 @@ uint16_t logicalDsgn::carrierOfSymbol(uint16_t symbol, Carrier *how) {
         return kNoIndex;
     const uint16_t last = placeObjList.lastIndex();
     for (uint16_t i = placeObjList.firstValid(); i != SegArray0::kNone;) {
-        placeObj &object = placeObjList[i];
-        Carrier found = Carrier::kNone;
-        if (object.symbol() == symbol)
-            found = Carrier::kOwnSymbol;
-        else if (object.inputReg() && object.inputReg()->symbol() == symbol)
-            found = Carrier::kInputRegister;
-        else if (object.macrocell() && object.macrocell()->symbol() == symbol)
-            found = Carrier::kMacrocell;
+        const Carrier found = carrierKind(placeObjList[i], symbol);
         if (found != Carrier::kNone) {
             if (how)
                 *how = found;

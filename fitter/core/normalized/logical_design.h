@@ -321,6 +321,8 @@ public:
     // The first object (ascending; per object its own symbol, then its input
     // register's, then its macrocell's) that carries the symbol; 0xFFFF when none.
     uint16_t carrierOfSymbol(uint16_t symbol, Carrier *how);
+    // How one object carries the symbol, in that order of preference.
+    static Carrier carrierKind(const placeObj &object, uint16_t symbol);
     // 0 no register clock; 1 no clock term; 2 GND, VCC or a term that needs
     // a product term; else the clock class of the object driving the clock.
     uint16_t clockKind(const registerRec &reg);
@@ -369,13 +371,7 @@ struct NormalizationSetup {
 // Calls f(index, object) for every existing placement object, lowest index
 // first. The callee may delete the current object.
 template <class F> void forEachObject(logicalDsgn &design, F f) {
-    placeObjList &objects = design.placeObjList;
-    if (objects.isEmpty())
-        return;
-    const uint16_t last = objects.lastIndex();
-    for (uint32_t i = 0; i <= last; ++i)
-        if (objects.isValid(uint16_t(i)))
-            f(uint16_t(i), objects[uint16_t(i)]);
+    forEachValid(design.placeObjList, f);
 }
 
 // The normalization phase: rule flags, symbols, control terms, placement

@@ -23,7 +23,6 @@
 namespace vosk {
 namespace {
 
-using prep::forEachValid;
 using prep::isPin;
 
 constexpr const char *kDefaultFileName = "fitr.plc";

@@ -123,7 +123,7 @@ void assignGroupRange(PLAdsgn &design, const std::string &token, uint8_t block) 
         return;
     }
     std::unordered_set<std::string> seen; // only the first PinNode of a name
-    prep::forEachValid(design.pins, [&](uint16_t, PinNode &p) {
+    forEachValid(design.pins, [&](uint16_t, PinNode &p) {
         if (!p.name)
             return;
         const long long n = busMemberNumber(p.name, name);

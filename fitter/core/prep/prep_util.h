@@ -12,15 +12,6 @@
 namespace vosk::prep {
 
 // Calls f(index, record) for every existing record, lowest index first.
-template <class List, class F> void forEachValid(List &list, F f) {
-    if (list.isEmpty())
-        return;
-    const uint16_t last = list.lastIndex();
-    for (uint32_t i = 0; i <= last; ++i)
-        if (list.isValid(uint16_t(i)))
-            f(uint16_t(i), list.at(uint16_t(i)));
-}
-
 inline bool isPin(const PinNode &p) {
     return p.flags & PinNode::kPin;
 }

@@ -53,9 +53,9 @@ void applyUnplaceOption(PrepContext &ctx) {
     PLAdsgn &design = ctx.design;
     const unsigned value = design.options.unplaceOption();
     if (value != 0)
-        prep::forEachValid(design.pins, [&](uint16_t, PinNode &p) { unplacePinNode(p, value, ctx.globalNodeNumber); });
+        forEachValid(design.pins, [&](uint16_t, PinNode &p) { unplacePinNode(p, value, ctx.globalNodeNumber); });
     if (value == 1 || value == 2)
-        prep::forEachValid(design.clocks, [](uint16_t, gclock &c) { c.setPinNumber(0); });
+        forEachValid(design.clocks, [](uint16_t, gclock &c) { c.setPinNumber(0); });
     cutTrailingBlanks(design);
 }
 
