@@ -53,5 +53,10 @@ fuzz: bootstrap
 	  -artifact_prefix=$(CURDIR)/build-fuzz/ \
 	  $(CURDIR)/build-fuzz/corpus-core $(CURDIR)/examples $(CURDIR)/tests/fixtures $(CURDIR)/build-fuzz/seeds-e2e
 
+# The benchmarks of the reader and of the whole fitter core (not timed tests).
+bench: build
+	$(BUILD)/bench/reader_bench
+	$(BUILD)/bench/core_bench
+
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) build-fuzz
