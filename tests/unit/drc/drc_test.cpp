@@ -255,7 +255,7 @@ TEST_F(DrcFixture, RegisterRules) {
              p.setNumber(130);
              macrocell(p, 2);
          },
-         {"5531 Macrocell P at 130 , an input-register node."}},
+         {"5531 Macrocell P placed at node 130 , an input-register node."}},
         {"clock terms of two product terms",
          [](DrcFixture &f, placeObj &p) {
              macrocell(p, 2, kTermNone, kTermNone, 5);
