@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -289,6 +290,55 @@ TEST_P(DeviceDataTest, SteeringStaysInsideTheBlock) {
 
 // Every fuse of the list belongs to exactly one switch-matrix choice, product
 // term array position, block row fuse or macrocell configuration fuse.
+// Number of the given sources that a block's input matching can put on
+// distinct lines at once, with each source's first choices only or with all
+// its lines (the engine's alternative use).
+int routableSources(const RoutingData &data, const std::vector<int> &sources, bool allLines) {
+    std::vector<int> holder(data.blocks[0].lineCount, -1);
+    std::function<bool(size_t, std::vector<bool> &)> place = [&](size_t i, std::vector<bool> &seen) {
+        const auto &src = data.sources[sources[i]];
+        const size_t limit = allLines ? src.lines.size() : static_cast<size_t>(src.u);
+        for (size_t k = 0; k < limit; ++k) {
+            const int line = src.lines[k];
+            if (seen[line])
+                continue;
+            seen[line] = true;
+            if (holder[line] < 0 || place(holder[line], seen)) {
+                holder[line] = static_cast<int>(i);
+                return true;
+            }
+        }
+        return false;
+    };
+    int routed = 0;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        std::vector<bool> seen(holder.size(), false);
+        routed += place(i, seen);
+    }
+    return routed;
+}
+
+// Ordinary designs must find lines: all 24 ports of any one block enter a
+// block through first choices, and a block's 16 macrocell feedbacks enter it
+// together with every dedicated input.
+TEST_P(DeviceDataTest, SwitchMatrixCarriesWholeBlocksOfSignals) {
+    const int blocks = static_cast<int>(data_.blocks.size());
+    const int portsPerBlock = static_cast<int>(data_.blocks[0].records.size()) * 3;
+    std::vector<int> dedicated;
+    for (int s = blocks * portsPerBlock; s < static_cast<int>(data_.sources.size()); ++s)
+        dedicated.push_back(s);
+    for (int b = 0; b < blocks; ++b) {
+        std::vector<int> ports, feedback = dedicated;
+        for (int j = 0; j < portsPerBlock; ++j) {
+            ports.push_back(b * portsPerBlock + j);
+            if (j % 3 != 0) // ports 1 and 2 of a record carry its two macrocells
+                feedback.push_back(b * portsPerBlock + j);
+        }
+        EXPECT_EQ(routableSources(data_, ports, false), portsPerBlock) << "block " << b;
+        EXPECT_EQ(routableSources(data_, feedback, true), static_cast<int>(feedback.size())) << "block " << b;
+    }
+}
+
 TEST_P(DeviceDataTest, FuseAddressesCoverTheFuseListOnce) {
     const device &v = d();
     const Layout &lay = GetParam();
