@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ make pkg-config googletest libgtest-dev libbenchmark-dev
-          clang libclang-rt-14-dev urjtag)
+          clang libclang-rt-14-dev urjtag mame-tools tmux libncurses-dev unzip zip)
 
 missing=()
 for p in "${packages[@]}"; do
