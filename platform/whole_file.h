@@ -1,0 +1,41 @@
+// Output files written whole: the text goes into a temporary file beside the
+// target, which is renamed over the target only once everything is written.
+// A failed or abandoned write leaves the old file as it was and removes the
+// temporary, also when the program ends through exit() before committing.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace vosk {
+
+class WholeFileWriter {
+public:
+    // Creates the temporary beside hostPath; check isOpen().
+    explicit WholeFileWriter(std::string hostPath);
+    // Removes the temporary unless commit() succeeded.
+    ~WholeFileWriter();
+    WholeFileWriter(const WholeFileWriter &) = delete;
+    WholeFileWriter &operator=(const WholeFileWriter &) = delete;
+
+    bool isOpen() const { return stream_ != nullptr; }
+    // The stream to write to; null when the temporary could not be made.
+    std::FILE *stream() const { return stream_; }
+    // Flushes and closes the temporary and renames it over the target. False
+    // (temporary removed, target untouched) when any write, the close or the
+    // rename failed.
+    bool commit();
+
+private:
+    void discard();
+
+    std::string target_;
+    std::string temporary_;
+    std::FILE *stream_ = nullptr;
+};
+
+// Writes content as the whole of hostPath through a WholeFileWriter.
+bool writeWholeFile(const std::string &hostPath, std::string_view content);
+
+} // namespace vosk
