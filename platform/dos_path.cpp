@@ -186,4 +186,19 @@ std::string programDirectory() {
     return cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
 }
 
+std::string outputFileName(std::string_view name, std::string_view extension) {
+    size_t part = 0; // start of the file-name part
+    for (size_t i = 0; i < name.size(); ++i)
+        if (isPathSeparator(name[i]) || (i == 1 && name[1] == ':'))
+            part = i + 1;
+    // "./x.pla" names x.pla in the working directory; the prefix adds nothing.
+    size_t keep = 0;
+    while (keep + 1 < part && name[keep] == '.' && isPathSeparator(name[keep + 1]))
+        keep += 2;
+    const size_t dot = name.find('.', part);
+    std::string out(name.substr(keep, (dot == std::string_view::npos ? name.size() : dot) - keep));
+    out += extension;
+    return out;
+}
+
 } // namespace vosk

@@ -46,6 +46,11 @@ std::optional<std::string> dosToHostPath(std::string_view dosPath);
 // the first component that does not exist on, the given spelling is kept.
 std::string findCaseInsensitive(const std::string &hostPath);
 
+// An output file name made from a design or header name: the name cut at the
+// first '.' of its file-name part (its directory kept, a leading "./" dropped)
+// with the extension appended ("d.1/x.y.pla" with ".rpt" gives "d.1/x.rpt").
+std::string outputFileName(std::string_view name, std::string_view extension);
+
 // The directory of the running program (from /proc/self/exe) with a trailing
 // '/', or empty when it cannot be read.
 std::string programDirectory();

@@ -57,4 +57,15 @@ bool writeCrLfLine(std::FILE *stream, std::string_view text) {
     return std::fputs("\r\n", stream) != EOF;
 }
 
+std::string withCrLf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 } // namespace vosk

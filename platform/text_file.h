@@ -35,4 +35,8 @@ private:
 // Writes text followed by CR LF; false when the stream reports an error.
 bool writeCrLfLine(std::FILE *stream, std::string_view text);
 
+// The text with each '\n' turned into CR LF: the fitter's output files are
+// built with '\n' and written with DOS line ends.
+std::string withCrLf(std::string_view text);
+
 } // namespace vosk

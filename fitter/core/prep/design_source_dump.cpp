@@ -1,20 +1,19 @@
 // The design-source dump "<design>.pds": the design as signal typing left
 // it, written as a design-source file (header, pin and node declarations,
 // block groups, the equations of every output) for debugging. Nothing reads
-// it back. The text is built whole and then written under a scratch name
-// that is renamed into place, so a failed write leaves no partial dump.
+// it back. The text is built whole and written by the whole-file writer, so
+// a failed write leaves no partial dump.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "fitter/core/messages/msgsys.h"
 #include "fitter/core/prep/design_prep.h"
 #include "fitter/core/prep/prep_util.h"
 #include "platform/clock.h"
 #include "platform/text_file.h"
+#include "platform/whole_file.h"
 
 namespace vosk {
 namespace {
@@ -271,20 +270,6 @@ std::string baseWithoutExtension(const char *name) {
     return s.substr(0, s.find('.'));
 }
 
-bool writeWhole(const std::string &path, const std::string &text) {
-    std::FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = true;
-    size_t start = 0;
-    // The dump is a text file of the fitter's: lines end in CR LF.
-    for (size_t nl; ok && (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-        ok = writeCrLfLine(f, std::string_view(text).substr(start, nl - start));
-    if (ok && start < text.size())
-        ok = std::fwrite(text.data() + start, 1, text.size() - start, f) == text.size() - start;
-    return std::fclose(f) == 0 && ok;
-}
-
 } // namespace
 
 std::string designSourceFileName(const PLAdsgn &design) {
@@ -299,14 +284,7 @@ void writeDesignSource(const PLAdsgn &design) {
     if (name.empty())
         return;
     const std::string text = DesignSourceWriter(design).build();
-    const std::string scratch = name + ".tmp";
-    std::error_code ec;
-    if (writeWhole(scratch, text))
-        std::filesystem::rename(scratch, name, ec);
-    else
-        ec = std::make_error_code(std::errc::io_error);
-    if (ec)
-        std::filesystem::remove(scratch, ec);
+    writeWholeFile(name, withCrLf(text));
 }
 
 } // namespace vosk

@@ -13,16 +13,7 @@
 namespace vosk {
 
 std::string jedecFileName(const std::string &name) {
-    size_t part = 0; // start of the file-name part
-    for (size_t i = 0; i < name.size(); ++i)
-        if (isPathSeparator(name[i]) || (i == 1 && name[1] == ':'))
-            part = i + 1;
-    // "./x.pla" names x.pla in the working directory; the prefix adds nothing.
-    size_t keep = 0;
-    while (keep + 1 < part && name[keep] == '.' && isPathSeparator(name[keep + 1]))
-        keep += 2;
-    const size_t dot = name.find('.', part);
-    return name.substr(keep, (dot == std::string::npos ? name.size() : dot) - keep) + ".JED";
+    return outputFileName(name, ".JED");
 }
 
 int readPlaFile(PLAinput &reader, PLAdsgn &design) {

@@ -82,3 +82,13 @@ TEST(TextLineReader, OpensByPathAndWritesCrLf) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WithCrLf, EveryLineFeed) {
+    EXPECT_EQ(withCrLf(""), "");
+    EXPECT_EQ(withCrLf("\n\n"), "\r\n\r\n");
+    EXPECT_EQ(withCrLf("a\nb"), "a\r\nb");
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+#include "fitter/output/report/report_text.h"
+
+#include <cstdio>
+
+namespace vosk {
+
+std::string formatTextV(const char *format, std::va_list args) {
+    std::va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (n <= 0)
+        return {};
+    std::string text(size_t(n), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
+    return text;
+}
+
+std::string formatText(const char *format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::string text = formatTextV(format, args);
+    va_end(args);
+    return text;
+}
+
+void writeBoxedTitle(std::string &out, std::string_view title) {
+    const std::string rule(title.size() + 4, '*');
+    out += '\n';
+    out += rule;
+    out += "\n* ";
+    out += title;
+    out += " *\n";
+    out += rule;
+    out += '\n';
+}
+
+void writeBoxedTitle(std::string &out, const char *format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    const std::string title = formatTextV(format, args);
+    va_end(args);
+    writeBoxedTitle(out, std::string_view(title));
+}
+
+void appendRight(std::string &out, std::string_view text, size_t width) {
+    if (text.size() < width)
+        out.append(width - text.size(), ' ');
+    out += text;
+}
+
+void appendLeft(std::string &out, std::string_view text, size_t width) {
+    out += text;
+    if (text.size() < width)
+        out.append(width - text.size(), ' ');
+}
+
+void appendRight(std::string &out, long value, size_t width) {
+    appendRight(out, std::to_string(value), width);
+}
+
+void ListWriter::writeListItem(std::string &out, bool head, std::string_view text) {
+    constexpr size_t kLineWidth = 80;
+    if (head) {
+        column_ = 0;
+        itemWidth_ = 15;
+        appendRight(out, text, 14);
+        out += ':';
+    } else {
+        if (column_ + itemWidth_ >= kLineWidth) {
+            out += '\n';
+            appendLeft(out, " ", 14);
+            out += ':';
+            column_ = 15;
+        }
+        appendRight(out, text, 15);
+    }
+    column_ += itemWidth_;
+}
+
+std::string dotString(size_t n) {
+    return std::string(n, '.');
+}
+std::string blankString(size_t n) {
+    return std::string(n, ' ');
+}
+
+} // namespace vosk

@@ -1,0 +1,46 @@
+// Small text routines that every section of the fitting report and the
+// timing analysis uses. The reports are built in memory (std::string) and
+// written whole at the end, so "stream" here is the text being built.
+#pragma once
+
+#include <cstdarg>
+#include <string>
+#include <string_view>
+
+namespace vosk {
+
+// printf into a std::string; the result is never cut.
+std::string formatText(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string formatTextV(const char *format, std::va_list args);
+
+// A boxed section title: a newline, a row of (length + 4) '*', a newline,
+// "* ", the title, " *", a newline, a second row and a newline. Titles longer
+// than the 79 characters of the original's buffer are written whole.
+void writeBoxedTitle(std::string &out, std::string_view title);
+void writeBoxedTitle(std::string &out, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// Right- and left-justified fields; a text wider than its field is kept
+// whole and widens the line.
+void appendRight(std::string &out, std::string_view text, size_t width);
+void appendLeft(std::string &out, std::string_view text, size_t width);
+void appendRight(std::string &out, long value, size_t width);
+
+// The wrapped "name : list of names" block. A head entry starts a new block;
+// items follow it, five entries of 15 columns to a line.
+class ListWriter {
+public:
+    // head: the name right-justified in 14 and ":"; item: right-justified in
+    // 15, after wrapping to a new line (14 blanks and ":") when the line is
+    // full. Entries longer than their field are written whole.
+    void writeListItem(std::string &out, bool head, std::string_view text);
+
+private:
+    size_t column_ = 0;
+    size_t itemWidth_ = 15;
+};
+
+// A run of n dots or blanks.
+std::string dotString(size_t n);
+std::string blankString(size_t n);
+
+} // namespace vosk
