@@ -4,26 +4,6 @@
 
 namespace vosk {
 
-std::string formatTextV(const char *format, std::va_list args) {
-    std::va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (n <= 0)
-        return {};
-    std::string text(size_t(n), '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, args);
-    return text;
-}
-
-std::string formatText(const char *format, ...) {
-    std::va_list args;
-    va_start(args, format);
-    std::string text = formatTextV(format, args);
-    va_end(args);
-    return text;
-}
-
 void writeBoxedTitle(std::string &out, std::string_view title) {
     const std::string rule(title.size() + 4, '*');
     out += '\n';

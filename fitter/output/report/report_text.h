@@ -7,11 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace vosk {
+#include "platform/format.h"
 
-// printf into a std::string; the result is never cut.
-std::string formatText(const char *format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatTextV(const char *format, std::va_list args);
+namespace vosk {
 
 // A boxed section title: a newline, a row of (length + 4) '*', a newline,
 // "* ", the title, " *", a newline, a second row and a newline. Titles longer
