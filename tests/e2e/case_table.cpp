@@ -149,6 +149,15 @@ std::vector<Case> loadCaseFile(const std::string &path, std::string &error) {
                 f.text += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
             f.binary = true;
             c.files.push_back(f);
+        } else if (word == "exe") {
+            // exe NAME BUILT: a built program copied in under NAME
+            auto w = splitWords(rest);
+            FileSetup f;
+            f.name = w.at(0);
+            f.built = w.at(1);
+            c.files.push_back(f);
+        } else if (word == "sigint-ignored") {
+            c.sigintIgnored = true;
         } else if (word == "remove") {
             c.removals.push_back(rest);
         } else if (word == "env") {
@@ -161,10 +170,10 @@ std::vector<Case> loadCaseFile(const std::string &path, std::string &error) {
         } else if (word == "stdin") {
             c.stdinText = decodeEscapes(rest);
         } else if (word == "exit" || word == "stdout-has" || word == "stdout-lacks" || word == "stderr-has" ||
-                   word == "stdout-is" || word == "stdout-starts") {
+                   word == "stderr-is" || word == "stdout-is" || word == "stdout-starts") {
             c.checks.push_back({word, "", decodeEscapes(rest)});
         } else if (word == "file-has" || word == "file-lacks" || word == "file-exists" || word == "file-absent" ||
-                   word == "file-starts" || word == "file-ends") {
+                   word == "file-starts" || word == "file-ends" || word == "file-is" || word == "dir-empty") {
             size_t sp2 = rest.find(' ');
             std::string target = rest.substr(0, sp2);
             std::string text = sp2 == std::string::npos ? "" : decodeEscapes(rest.substr(sp2 + 1));

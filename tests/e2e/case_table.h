@@ -19,17 +19,19 @@ struct FileSetup {
     std::string text;    // inline content
     bool crlf = false;   // convert LF to CR LF when writing
     bool binary = false; // written as it stands, no @SCRATCH@ substitution
+    std::string built;   // a built program (runnable tree or tests folder) copied in, executable
 };
 
 struct Case {
     std::string name;
     std::string source;             // "file:line" of the case header
-    std::string layout = "run-dir"; // run-dir | bare | voskan
+    std::string layout = "run-dir"; // run-dir | bare | voskan | tree
     std::vector<FileSetup> files;
     std::vector<std::string> removals; // files removed after the layout, relative to the work directory
     std::vector<std::pair<std::string, std::string>> env; // value "\x01" = unset
     std::vector<std::string> argv;                        // argv[0] is the program name in the runnable tree
     std::string stdinText;
+    bool sigintIgnored = false; // start the program with SIGINT ignored
     std::vector<Check> checks;
 };
 

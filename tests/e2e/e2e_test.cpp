@@ -74,7 +74,21 @@ RunResult runCase(const Case &c, const fs::path &scratch) {
         if (c.layout == "voskan")
             copyDataFiles(scratch / "root" / "DAT");
     }
+    if (c.layout == "tree") {
+        fs::create_directories(scratch / "prog");
+        fs::copy_file(program, scratch / "prog" / c.argv[0], fs::copy_options::overwrite_existing);
+        program = scratch / "prog" / c.argv[0];
+        copyDataFiles(scratch / "prog");
+    }
     for (const auto &f : c.files) {
+        if (!f.built.empty()) {
+            fs::path from = fs::path(VOSK_RUN_DIR) / f.built;
+            if (!fs::exists(from))
+                from = fs::path(VOSK_RUN_DIR).parent_path() / "tests" / f.built;
+            fs::create_directories((scratch / "work" / f.name).parent_path());
+            fs::copy_file(from, scratch / "work" / f.name, fs::copy_options::overwrite_existing);
+            continue;
+        }
         std::string text =
             f.fixture.empty() ? f.text : readFile(fs::path(VOSK_SOURCE_DIR) / "tests/fixtures" / f.fixture);
         if (f.fixture.empty() && !f.binary)
@@ -99,6 +113,8 @@ RunResult runCase(const Case &c, const fs::path &scratch) {
     if (pid == 0) {
         if (chdir((scratch / "work").c_str()) != 0)
             _exit(126);
+        if (c.sigintIgnored)
+            signal(SIGINT, SIG_IGN);
         for (const auto &[k, v] : c.env) {
             if (v == "\x01")
                 unsetenv(k.c_str());
@@ -153,13 +169,17 @@ public:
                 EXPECT_EQ(r.out, k.text);
             } else if (k.kind == "stdout-starts") {
                 EXPECT_EQ(r.out.substr(0, k.text.size()), k.text) << r.out;
+            } else if (k.kind == "stderr-is") {
+                EXPECT_EQ(r.err, k.text);
             } else if (k.kind == "stderr-has") {
                 EXPECT_NE(r.err.find(k.text), std::string::npos) << "missing [" << k.text << "] in stderr:\n" << r.err;
             } else {
                 fs::path p = work / k.target;
                 bool exists = fs::exists(p);
                 std::string body = exists ? readFile(p) : "";
-                if (k.kind == "file-exists") {
+                if (k.kind == "dir-empty") {
+                    EXPECT_TRUE(fs::is_directory(p) && fs::is_empty(p)) << p;
+                } else if (k.kind == "file-exists") {
                     EXPECT_TRUE(exists) << p;
                 } else if (k.kind == "file-absent") {
                     EXPECT_FALSE(exists) << p;
@@ -168,6 +188,8 @@ public:
                                                                     << body;
                 } else if (k.kind == "file-lacks") {
                     EXPECT_EQ(body.find(k.text), std::string::npos) << "unexpected [" << k.text << "] in " << p;
+                } else if (k.kind == "file-is") {
+                    EXPECT_EQ(body, k.text) << p;
                 } else if (k.kind == "file-starts") {
                     EXPECT_EQ(body.substr(0, k.text.size()), k.text) << p << ":\n" << body;
                 } else if (k.kind == "file-ends") {

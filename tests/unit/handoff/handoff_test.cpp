@@ -1,0 +1,121 @@
+#include "common/handoff/handoff_writer.h"
+#include "platform/handoff_area.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+using namespace vosk;
+
+namespace {
+
+void writeRaw(const std::string &file, const ChainHandoff &area) {
+    int fd = open(file.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, &area, sizeof area, 0), ssize_t(sizeof area));
+    close(fd);
+}
+
+std::string bytes(const ChainHandoff &area) {
+    return std::string(reinterpret_cast<const char *>(&area), sizeof area);
+}
+
+// A launcher's area for each test; VOSK_HANDOFF names it while it lives.
+class HandoffTest : public ::testing::Test {
+protected:
+    void TearDown() override { unsetenv(kHandoffVariable); }
+    HandoffArea area_;
+};
+
+TEST_F(HandoffTest, RecordLayout) {
+    ASSERT_TRUE(area_.ok());
+    ASSERT_EQ(handOverChain("<end>", {}), 0);
+    std::string end = bytes(area_.read());
+    EXPECT_EQ(end.substr(0, 5), "<end>");
+    EXPECT_EQ(end.substr(5), std::string(251, '\0'));
+
+    ASSERT_EQ(handOverChain("/x/VOSKMENU.EXE", {"-R", "5"}), 0);
+    ChainHandoff next = area_.read();
+    EXPECT_STREQ(next.path, "/x/VOSKMENU.EXE");
+    EXPECT_EQ(std::string(next.tail, 6), std::string("-R 5 \0", 6));
+    // An argument of blanks only is written and vanishes in the splitting.
+    ASSERT_EQ(handOverChain("p", {"-R", "1", " ", "-D"}), 0);
+    EXPECT_STREQ(area_.read().tail, "-R 1   -D ");
+}
+
+TEST_F(HandoffTest, LimitsAreKeptWholeOrRefused) {
+    const std::string path127(127, 'p'), word63(63, 'w');
+    struct Case {
+        std::string path;
+        std::vector<std::string> args;
+        const char *refusal; // null: accepted
+    } cases[] = {
+        {path127, {}, nullptr},
+        {path127 + "p", {}, "Hand-off refused: program path is longer than 127 characters\n"},
+        {"p", {word63, std::string(62, 'w')}, nullptr}, // 64 + 63 = 127 with the blanks
+        {"p", {word63, word63}, "Hand-off refused: argument list is longer than 127 characters\n"},
+        {"p", {word63, std::string(62, 'w'), ""}, "Hand-off refused: argument list is longer than 127 characters\n"},
+        {"p", {"a b"}, "Hand-off refused: argument 'a b' holds a blank\n"},
+        {"p", {"x", "a\tb"}, "Hand-off refused: argument 'a\tb' holds a blank\n"},
+        {"p", {" lead", "trail\t"}, nullptr},
+    };
+    for (const auto &c : cases) {
+        ChainHandoff before;
+        std::memset(&before, 'z', sizeof before);
+        before.path[127] = before.tail[127] = '\0';
+        writeRaw(area_.name(), before);
+        testing::internal::CaptureStderr();
+        int code = handOverChain(c.path, c.args);
+        std::string err = testing::internal::GetCapturedStderr();
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(code, 0) << c.path << err;
+            EXPECT_EQ(area_.read().path, c.path);
+        } else {
+            EXPECT_EQ(code, 1);
+            EXPECT_EQ(err, c.refusal);
+            EXPECT_EQ(bytes(area_.read()), bytes(before)) << "area touched by a refused hand-over";
+        }
+    }
+}
+
+TEST_F(HandoffTest, ShortenedAreaReadsAsZerosAndIsMadeWhole) {
+    ASSERT_EQ(handOverChain("next", {"a"}), 0);
+    ASSERT_EQ(truncate(area_.name().c_str(), 3), 0);
+    ChainHandoff got = area_.read();
+    EXPECT_EQ(std::string(got.path, 4), std::string("nex\0", 4));
+    EXPECT_EQ(got.tail[0], '\0');
+    struct stat st;
+    ASSERT_EQ(stat(area_.name().c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 256);
+    area_.clearPath();
+    EXPECT_EQ(area_.read().path[0], '\0');
+}
+
+TEST(HandoffWithoutArea, NamesTheNextProgramOnStandardOutput) {
+    unsetenv(kHandoffVariable);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(handOverChain("/x/VOSKMENU.EXE", {"-R", "1", " ", "-D"}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Next program: \"/x/VOSKMENU.EXE\" arguments: \"-R 1   -D \"\n");
+}
+
+TEST(HandoffArea, RemovedWhenTheLauncherEnds) {
+    std::string name;
+    {
+        HandoffArea area;
+        ASSERT_TRUE(area.ok());
+        name = area.name();
+        struct stat st;
+        ASSERT_EQ(stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(std::string(std::getenv(kHandoffVariable)), name);
+    }
+    EXPECT_NE(access(name.c_str(), F_OK), 0);
+    unsetenv(kHandoffVariable);
+}
+
+} // namespace
