@@ -1,9 +1,20 @@
 # vosk_module(<target> [DEPS <targets>...])
 # Builds a static library from every .cpp below the calling folder. Each module
-# folder owns its sources; adding a file needs no edit here.
+# folder owns its sources; adding a file needs no edit here. A child folder
+# with a CMakeLists.txt of its own is a module of its own and is left out.
 function(vosk_module target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE child_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(child_list ${child_lists})
+    get_filename_component(child_dir ${child_list} DIRECTORY)
+    foreach(src ${srcs})
+      string(FIND "${src}" "${child_dir}/" at)
+      if(at EQUAL 0)
+        list(REMOVE_ITEM srcs ${src})
+      endif()
+    endforeach()
+  endforeach()
   add_library(${target} STATIC ${srcs})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})

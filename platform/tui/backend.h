@@ -1,0 +1,74 @@
+// Where the screen model goes and where keys come from: the terminal (over
+// ncursesw) or memory (a scripted key queue, for tests and for runs without
+// a terminal).
+#pragma once
+
+#include <deque>
+#include <initializer_list>
+#include <stdexcept>
+#include <string_view>
+
+#include "platform/tui/screen.h"
+
+namespace vosk::tui {
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Copies the screen's cells and cursor to the display.
+    virtual void present(const Screen &screen) = 0;
+    // Waits for one key and returns its kit code (keys.h).
+    virtual int readKey() = 0;
+    virtual void bell() = 0;
+    // Whether the display shows colours; without them highlights are reverse.
+    virtual bool hasColours() const = 0;
+    // Gives the display to a child program, and takes it back; the next
+    // present() then repaints every cell.
+    virtual void suspend() {}
+    virtual void resume() {}
+    // Forgets what the display shows, so the next present() repaints all.
+    virtual void invalidate() {}
+};
+
+// Thrown by a memory back end asked for a key when its queue is empty and it
+// was not told to answer Esc.
+struct KeyQueueEmpty : std::runtime_error {
+    KeyQueueEmpty() : std::runtime_error("key queue empty") {}
+};
+
+class MemoryBackend : public Backend {
+public:
+    enum class WhenEmpty { Throw, Escape };
+
+    explicit MemoryBackend(WhenEmpty whenEmpty = WhenEmpty::Throw, bool colours = true)
+        : whenEmpty_(whenEmpty), colours_(colours) {}
+
+    void push(int code) { keys_.push_back(code); }
+    void push(std::initializer_list<int> codes) { keys_.insert(keys_.end(), codes); }
+    // Queues each character of a text as its key.
+    void type(std::string_view text) {
+        for (char c : text)
+            keys_.push_back(static_cast<unsigned char>(c));
+    }
+    size_t pending() const { return keys_.size(); }
+
+    int bells() const { return bells_; }
+    int presents() const { return presents_; }
+    int suspends() const { return suspends_; }
+    int resumes() const { return resumes_; }
+
+    void present(const Screen &) override { ++presents_; }
+    int readKey() override;
+    void bell() override { ++bells_; }
+    bool hasColours() const override { return colours_; }
+    void suspend() override { ++suspends_; }
+    void resume() override { ++resumes_; }
+
+private:
+    std::deque<int> keys_;
+    WhenEmpty whenEmpty_;
+    bool colours_;
+    int bells_ = 0, presents_ = 0, suspends_ = 0, resumes_ = 0;
+};
+
+} // namespace vosk::tui

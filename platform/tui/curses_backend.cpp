@@ -1,0 +1,426 @@
+// The ncursesw back end. One terminal is open at a time for signal handling;
+// tests may open and close several in turn.
+#include "platform/tui/curses_backend.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstring>
+
+#include "platform/tui/cp437.h"
+#include "platform/tui/keys.h"
+
+namespace vosk::tui {
+
+namespace {
+
+// What the signal handlers need to give the terminal back without calling
+// into curses: the terminal's settings from before we opened it and the
+// terminal's own text for leaving full-screen mode.
+struct OpenTerminal {
+    volatile sig_atomic_t active = 0;
+    int inFd = -1, outFd = -1;
+    termios saved{};
+    char reset[128]{};
+    size_t resetLength = 0;
+    struct sigaction previous[2]{};
+    bool handled[2]{};
+};
+
+OpenTerminal g_open;
+constexpr int kSignals[2] = {SIGTERM, SIGHUP};
+
+void giveTerminalBack() {
+    if (!g_open.active)
+        return;
+    g_open.active = 0;
+    if (g_open.resetLength > 0) {
+        ssize_t n = write(g_open.outFd, g_open.reset, g_open.resetLength);
+        (void)n;
+    }
+    tcsetattr(g_open.inFd, TCSANOW, &g_open.saved);
+}
+
+void onEndSignal(int sig) {
+    giveTerminalBack();
+    for (int i = 0; i < 2; ++i)
+        if (kSignals[i] == sig)
+            sigaction(sig, &g_open.previous[i], nullptr);
+    raise(sig);
+}
+
+void appendCap(const char *name) {
+    char *s = tigetstr(const_cast<char *>(name));
+    if (!s || s == reinterpret_cast<char *>(-1))
+        return;
+    size_t n = std::strlen(s);
+    if (g_open.resetLength + n < sizeof g_open.reset) {
+        std::memcpy(g_open.reset + g_open.resetLength, s, n);
+        g_open.resetLength += n;
+    }
+}
+
+// PC colours 0-7: black, blue, green, cyan, red, magenta, brown, grey.
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// Line-drawing stand-ins where the terminal cannot show Unicode.
+chtype lineCharacter(std::uint8_t ch) {
+    switch (ch) {
+    case 0xB3:
+    case 0xBA:
+        return ACS_VLINE;
+    case 0xC4:
+    case 0xCD:
+        return ACS_HLINE;
+    case 0xDA:
+    case 0xC9:
+    case 0xD5:
+    case 0xD6:
+        return ACS_ULCORNER;
+    case 0xBF:
+    case 0xBB:
+    case 0xB7:
+    case 0xB8:
+        return ACS_URCORNER;
+    case 0xC0:
+    case 0xC8:
+    case 0xD3:
+    case 0xD4:
+        return ACS_LLCORNER;
+    case 0xD9:
+    case 0xBC:
+    case 0xBD:
+    case 0xBE:
+        return ACS_LRCORNER;
+    case 0xC3:
+    case 0xCC:
+    case 0xC6:
+    case 0xC7:
+        return ACS_LTEE;
+    case 0xB4:
+    case 0xB9:
+    case 0xB5:
+    case 0xB6:
+        return ACS_RTEE;
+    case 0xC2:
+    case 0xCB:
+    case 0xD1:
+    case 0xD2:
+        return ACS_TTEE;
+    case 0xC1:
+    case 0xCA:
+    case 0xCF:
+    case 0xD0:
+        return ACS_BTEE;
+    case 0xC5:
+    case 0xCE:
+    case 0xD7:
+    case 0xD8:
+        return ACS_PLUS;
+    case 0x18:
+        return ACS_UARROW;
+    case 0x19:
+        return ACS_DARROW;
+    case 0x1A:
+        return ACS_RARROW;
+    case 0x1B:
+        return ACS_LARROW;
+    case 0xB0:
+    case 0xB1:
+    case 0xB2:
+        return ACS_CKBOARD;
+    case 0xDB:
+        return ACS_BLOCK;
+    case 0xF8:
+        return ACS_DEGREE;
+    case 0xF1:
+        return ACS_PLMINUS;
+    case 0x00:
+        return ' ';
+    default:
+        return ch >= 0x20 && ch < 0x7F ? chtype(ch) : chtype('?');
+    }
+}
+
+// Ctrl with End, Home, PgUp, PgDn: terminfo's extended names, and the xterm
+// sequences where terminfo has none.
+struct ControlKey {
+    const char *cap;
+    const char *xterm;
+    int code;
+};
+constexpr ControlKey kControlKeys[] = {{"kEND5", "\033[1;5F", key::kCtrlEnd},
+                                       {"kHOM5", "\033[1;5H", key::kCtrlHome},
+                                       {"kPRV5", "\033[5;5~", key::kCtrlPgUp},
+                                       {"kNXT5", "\033[6;5~", key::kCtrlPgDn}};
+constexpr int kOwnKeyBase = 0x7000; // curses codes for the sequences we register
+
+} // namespace
+
+CursesBackend::CursesBackend(std::FILE *in, std::FILE *out, const char *termType) {
+    inFd_ = fileno(in);
+    outFd_ = fileno(out);
+    termios saved{};
+    bool haveSaved = tcgetattr(inFd_, &saved) == 0;
+    screen_ = newterm(termType, out, in);
+    if (!screen_)
+        return;
+    set_term(screen_);
+    utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    if (has_colors() && start_color() == OK) {
+        colours_ = true;
+        brightColours_ = COLORS >= 16;
+    }
+    raw(); // Ctrl+C is the key 3
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    intrflush(stdscr, FALSE);
+    set_escdelay(25);
+    curs_set(0);
+    cursorOn_ = 0;
+    registerKeys();
+
+    if (haveSaved) {
+        g_open.inFd = inFd_;
+        g_open.outFd = outFd_;
+        g_open.saved = saved;
+        g_open.resetLength = 0;
+        appendCap("sgr0");
+        appendCap("cnorm");
+        appendCap("rmcup");
+        for (int i = 0; i < 2; ++i) {
+            struct sigaction ours {};
+            ours.sa_handler = onEndSignal;
+            sigemptyset(&ours.sa_mask);
+            g_open.handled[i] = sigaction(kSignals[i], &ours, &g_open.previous[i]) == 0;
+        }
+        g_open.active = 1;
+    }
+}
+
+CursesBackend::~CursesBackend() {
+    if (!screen_)
+        return;
+    set_term(screen_);
+    if (!suspended_)
+        endwin();
+    g_open.active = 0;
+    for (int i = 0; i < 2; ++i)
+        if (g_open.handled[i])
+            sigaction(kSignals[i], &g_open.previous[i], nullptr);
+    delscreen(screen_);
+}
+
+std::unique_ptr<CursesBackend> CursesBackend::openTerminal() {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || !std::getenv("TERM"))
+        return nullptr;
+    std::setlocale(LC_CTYPE, "");
+    auto backend = std::make_unique<CursesBackend>(stdin, stdout);
+    if (!backend->ok())
+        return nullptr;
+    return backend;
+}
+
+void CursesBackend::registerKeys() {
+    for (size_t i = 0; i < std::size(kControlKeys); ++i) {
+        const ControlKey &k = kControlKeys[i];
+        char *s = tigetstr(const_cast<char *>(k.cap));
+        if (s && s != reinterpret_cast<char *>(-1)) {
+            int code = key_defined(s);
+            if (code > 0)
+                extKeys_[code] = k.code;
+        }
+        int code = key_defined(k.xterm);
+        if (code > 0) {
+            extKeys_[code] = k.code;
+        } else if (code == 0) {
+            int own = kOwnKeyBase + int(i);
+            if (define_key(k.xterm, own) == OK)
+                extKeys_[own] = k.code;
+        }
+    }
+}
+
+int CursesBackend::translate(int k) const {
+    if (k >= KEY_F(1) && k <= KEY_F(10))
+        return key::kF1 - (k - KEY_F(1));
+    switch (k) {
+    case KEY_HOME:
+    case KEY_A1:
+        return key::kHome;
+    case KEY_UP:
+        return key::kUp;
+    case KEY_PPAGE:
+    case KEY_A3:
+        return key::kPgUp;
+    case KEY_LEFT:
+        return key::kLeft;
+    case KEY_RIGHT:
+        return key::kRight;
+    case KEY_END:
+    case KEY_C1:
+        return key::kEnd;
+    case KEY_DOWN:
+        return key::kDown;
+    case KEY_NPAGE:
+    case KEY_C3:
+        return key::kPgDn;
+    case KEY_IC:
+        return key::kIns;
+    case KEY_DC:
+        return key::kDel;
+    case KEY_BTAB:
+        return key::kShiftTab;
+    case KEY_BACKSPACE:
+        return key::kBackspace;
+    case KEY_ENTER:
+        return key::kEnter;
+    default:
+        break;
+    }
+    auto it = extKeys_.find(k);
+    return it == extKeys_.end() ? key::kOther : it->second;
+}
+
+int CursesBackend::pairFor(int fg, int bg) {
+    int keyValue = fg * 16 + bg;
+    auto it = pairs_.find(keyValue);
+    if (it != pairs_.end())
+        return it->second;
+    int pair = int(pairs_.size()) + 1;
+    if (pair >= COLOR_PAIRS)
+        return 0;
+    short f = fg >= 8 ? short(kCursesColour[fg - 8] + 8) : kCursesColour[fg];
+    init_pair(short(pair), f, kCursesColour[bg]);
+    pairs_[keyValue] = pair;
+    return pair;
+}
+
+void CursesBackend::drawCell(int row, int col, const Cell &cell) {
+    int fg = cell.attr & 0x0F, bg = (cell.attr >> 4) & 0x07; // blink bit ignored
+    attr_t a = A_NORMAL;
+    int pair = 0;
+    if (colours_) {
+        int f = fg & 7;
+        if (fg & 8) {
+            if (brightColours_)
+                f += 8;
+            else
+                a |= A_BOLD;
+        }
+        pair = pairFor(f, bg);
+    } else {
+        if (bg != 0)
+            a |= A_REVERSE;
+        if (fg & 8)
+            a |= A_BOLD;
+    }
+    if (utf8_) {
+        wchar_t text[2] = {wchar_t(cp437ToUnicode(cell.ch)), 0};
+        cchar_t cc;
+        setcchar(&cc, text, a, short(pair), nullptr);
+        mvadd_wch(row, col, &cc);
+    } else {
+        mvaddch(row, col, lineCharacter(cell.ch) | a | COLOR_PAIR(pair));
+    }
+}
+
+void CursesBackend::present(const Screen &screen) {
+    if (!screen_ || suspended_)
+        return;
+    set_term(screen_);
+    const Screen::Cells &cells = screen.cells();
+    for (int r = 0; r < Screen::kRows; ++r)
+        for (int c = 0; c < Screen::kCols; ++c) {
+            size_t i = size_t(r) * Screen::kCols + size_t(c);
+            if (!shownValid_ || cells[i] != shown_[i])
+                drawCell(r, c, cells[i]);
+        }
+    shown_ = cells;
+    shownValid_ = true;
+    int on = screen.cursorShown() ? 1 : 0;
+    if (on != cursorOn_) {
+        curs_set(on);
+        cursorOn_ = on;
+    }
+    move(screen.cursorRow(), screen.cursorCol());
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
+int CursesBackend::readKey() {
+    if (!screen_)
+        return key::kEsc;
+    set_term(screen_);
+    for (;;) {
+        wint_t ch = 0;
+        int r = wget_wch(stdscr, &ch);
+        if (r == ERR)
+            return key::kEsc; // input closed: leave whatever waits
+        if (r == KEY_CODE_YES) {
+            if (ch == KEY_RESIZE) {
+                for (int row = 0; row < Screen::kRows; ++row)
+                    for (int c = 0; c < Screen::kCols; ++c)
+                        drawCell(row, c, shown_[size_t(row) * Screen::kCols + size_t(c)]);
+                wnoutrefresh(stdscr);
+                doupdate();
+                continue;
+            }
+            return translate(int(ch));
+        }
+        if (ch == 127 || ch == 8)
+            return key::kBackspace;
+        if (ch < 0x80)
+            return int(ch);
+        if (utf8_) {
+            int b = unicodeToCp437(char32_t(ch));
+            return b < 0 ? key::kOther : b;
+        }
+        return int(ch & 0xFF);
+    }
+}
+
+void CursesBackend::bell() {
+    if (!screen_ || suspended_)
+        return;
+    set_term(screen_);
+    beep();
+}
+
+void CursesBackend::invalidate() {
+    if (!screen_)
+        return;
+    set_term(screen_);
+    clearok(curscr, TRUE);
+    shownValid_ = false;
+}
+
+void CursesBackend::suspend() {
+    if (!screen_ || suspended_)
+        return;
+    set_term(screen_);
+    def_prog_mode();
+    endwin();
+    suspended_ = true;
+    g_open.active = 0;
+}
+
+void CursesBackend::resume() {
+    if (!screen_ || !suspended_)
+        return;
+    set_term(screen_);
+    reset_prog_mode();
+    clearok(curscr, TRUE);
+    suspended_ = false;
+    shownValid_ = false;
+    cursorOn_ = -1;
+    g_open.active = 1;
+}
+
+} // namespace vosk::tui
