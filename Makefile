@@ -5,6 +5,7 @@ JOBS       ?= $(shell nproc)
 EXAMPLE    ?= examples/counter4.pla
 FUZZ_SECONDS ?= 60
 FUZZ_CORE_SECONDS ?= 30
+FUZZ_SETTINGS_SECONDS ?= 20
 
 .PHONY: all bootstrap build run test test-asan fuzz bench clean
 
@@ -41,17 +42,21 @@ test-asan: bootstrap $(BUILD_ASAN)/build.ninja
 # the example designs, the test fixtures and the end-to-end cases' designs:
 # the reader for FUZZ_SECONDS, then the whole core for FUZZ_CORE_SECONDS.
 # The core target works in a scratch directory, so its paths are absolute.
+# Then the settings store for FUZZ_SETTINGS_SECONDS, seeded from its own seeds.
 fuzz: bootstrap
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DVOSK_FUZZ=ON -DVOSK_SANITIZE=ON -DVOSK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-	cmake --build build-fuzz -j $(JOBS) --target reader_fuzz core_fuzz
-	mkdir -p build-fuzz/corpus build-fuzz/corpus-core
+	cmake --build build-fuzz -j $(JOBS) --target reader_fuzz core_fuzz settings_fuzz
+	mkdir -p build-fuzz/corpus build-fuzz/corpus-core build-fuzz/corpus-settings
 	rm -rf build-fuzz/seeds-e2e && fuzz/core/seed_corpus.sh tests/e2e/cases tests/fixtures build-fuzz/seeds-e2e
 	build-fuzz/fuzz/reader_fuzz -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/ \
 	  build-fuzz/corpus examples tests/fixtures build-fuzz/seeds-e2e
 	$(CURDIR)/build-fuzz/fuzz/core_fuzz -max_total_time=$(FUZZ_CORE_SECONDS) -dict=$(CURDIR)/fuzz/core/pla.dict \
 	  -artifact_prefix=$(CURDIR)/build-fuzz/ \
 	  $(CURDIR)/build-fuzz/corpus-core $(CURDIR)/examples $(CURDIR)/tests/fixtures $(CURDIR)/build-fuzz/seeds-e2e
+	build-fuzz/fuzz/settings_fuzz -max_total_time=$(FUZZ_SETTINGS_SECONDS) -dict=fuzz/settings/setup.dict \
+	  -artifact_prefix=build-fuzz/settings- \
+	  build-fuzz/corpus-settings fuzz/settings/seeds
 
 # The benchmarks of the reader and of the whole fitter core (not timed tests).
 bench: build
