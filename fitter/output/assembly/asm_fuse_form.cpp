@@ -1,0 +1,106 @@
+// Construction of the assembled fuse map: every switch-matrix choice fuse
+// and every macrocell's cellFuseC start set, the cells take their defaults,
+// and the per-block work tables are sized. The two checks read the finished
+// bitmap back before the JEDEC file is written.
+
+#include "fitter/output/assembly/asm_fuse_form.h"
+
+#include "fitter/core/design/pla_design.h"
+#include "fitter/core/device/device.h"
+#include "fitter/core/messages/msgsys.h"
+#include "fitter/core/normalized/logical_design.h"
+
+namespace vosk {
+
+asm_fuse_form::asm_fuse_form(const device &dev, const PLAdsgn *parsed) : fuse_form(dev) {
+    if (parsed) {
+        if (const char *name = parsed->header(PLAdsgn::kJedecFileName))
+            jedecName = name;
+        if (const char *text = parsed->header(PLAdsgn::kSignature)) {
+            userCodeText = text;
+            hasUserCodeText = true;
+        }
+    }
+    if (!valid())
+        return;
+    presetCellFuseC();
+    presetSwitchMatrix();
+    initCellDefaults();
+    const uint16_t cells = dev.macrocellsPerBlock();
+    reportedClockPins.assign(cells, 0);
+    ioFeedback.assign(cells, 0);
+    freePositions.assign(cells, 0xFFFF);
+    routedCells.assign(cells, 0xFFFF);
+    routeResult.assign(cells, 0xFFFF);
+    textBuffer.reserve(100);
+    for (uint16_t b = 0; b < dev.blockCount(); ++b)
+        if (dev.blockFuseUnits(b) == 1)
+            interleaved = 1;
+}
+
+void asm_fuse_form::presetSwitchMatrix() {
+    for (uint16_t b = 0; b < dev().blockCount(); ++b)
+        for (uint16_t j = 0; j < dev().csmOutputsPerBlock(); ++j)
+            for (uint16_t l = 0; l < dev().fuseTableColumns(); ++l)
+                setFuse(dev().arrayFuseAddress(j, l, b));
+}
+
+void asm_fuse_form::initCellDefaults() {
+    for (curBlock = 0; curBlock < dev().blockCount(); ++curBlock)
+        for (curCell = 0; curCell < dev().macrocellsPerBlock(); ++curCell) {
+            setFuse(cellFuse(layout.cellFuseA, curBlock, curCell));
+            if (dev().hasInputRegisters() && curCell < dev().ioPinsPerBlock())
+                setFuse(dev().inputRegisterFuseBaseAt(curBlock, curCell) + layout.inRegKindFuse);
+            cellDefaults(0);
+        }
+    curBlock = curCell = 0;
+}
+
+void asm_fuse_form::checkSwitchMatrix() {
+    for (uint16_t b = 0; b < dev().blockCount(); ++b)
+        for (uint16_t j = 0; j < dev().csmOutputsPerBlock(); ++j) {
+            uint16_t selected = 0;
+            for (uint16_t l = 0; l < dev().fuseTableColumns(); ++l)
+                selected = uint16_t(selected + !testFuse(dev().arrayFuseAddress(j, l, b)));
+            if (selected > 1)
+                msgSys().msg(4509).apply(endMsg);
+        }
+}
+
+void asm_fuse_form::checkOutputRouting() {
+    const uint16_t cells = dev().macrocellsPerBlock();
+    for (uint16_t b = 0; b < dev().blockCount(); ++b) {
+        std::vector<uint16_t> count(cells, 0);
+        for (uint16_t p = 0; p < dev().ioPinsPerBlock(); ++p) {
+            uint16_t code = 0;
+            for (uint16_t k = 0; k < 3; ++k)
+                code = uint16_t(code | (testFuse(dev().ioCellFuseBase(b, p) + layout.outRouteFuse + k) << k));
+            const uint16_t m = dev().outputRouteOffset(code, p);
+            if (m < cells)
+                ++count[m];
+        }
+        for (uint16_t m = 0; m < cells; ++m)
+            if (count[m] > 1)
+                msgSys().msg(4510).putUnsigned(m).putUnsigned(b).apply(endMsg);
+    }
+}
+
+placeObj *asm_fuse_form::blockObject(uint16_t index) {
+    if (!design || !blockObjects.isValid(index))
+        return nullptr;
+    const uint16_t object = blockObjects[index];
+    return design->placeObjList.isValid(object) ? &design->placeObjList[object] : nullptr;
+}
+
+void asm_fuse_form::appendBlockObject(uint16_t objectIndex) {
+    const uint16_t next = blockObjects.isEmpty() ? 0 : uint16_t(blockObjects.lastIndex() + 1);
+    blockObjects[next] = objectIndex;
+    ++listCount;
+}
+
+void asm_fuse_form::removeBlockObject(uint16_t index) {
+    if (blockObjects.isValid(index))
+        blockObjects.elementOp(index, 1);
+}
+
+} // namespace vosk

@@ -1,0 +1,46 @@
+// The per-block routing table of a placed and routed design: for each block
+// the macrocell that uses each product-term cluster, the block's input lines
+// with the switch-matrix choice and the placement object each carries, and
+// the block's clock use and shared control terms. The fuse-map assembly
+// builds it and the fitting report reads it; it lives to the end of the run.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "fitter/core/containers/seg_array.h"
+
+namespace vosk {
+
+// A block input line of the routed design.
+struct array_input {
+    uint8_t line = 0;         // the block's switch-matrix output (6 bits)
+    uint8_t choice = 0;       // the switch-matrix input chosen for it (6 bits)
+    uint16_t source = 0xFFFF; // placement object whose signal the line carries; 0xFFFF none
+    uint8_t kind = 0;         // the engine's kind of source: 0, 1 or 2
+    uint8_t flag = 0;         // the engine's flag for the line
+};
+
+// A block's use of the four global clocks and its two shared control terms.
+struct BlockClockUse {
+    // Per device clock-pin index: 0 unused, 1 both polarities, 2 and 3 one each.
+    uint16_t clockCode[4] = {0, 0, 0, 0};
+    // controlTerm indexes: 0 GND, 1 VCC, 2 none.
+    uint16_t sharedTerm[2] = {2, 2};
+};
+
+struct BlockRouting {
+    std::vector<uint16_t> mcTable;                 // per cluster the macrocell using it; 1000 none
+    std::unique_ptr<SegArray<array_input>> inputs; // indexed by the engine's array-input number
+    BlockClockUse *clockRecord = nullptr;
+};
+
+// The whole table: one BlockRouting per block, and the clock records they
+// point at.
+struct RoutingTable {
+    std::vector<BlockRouting> blocks;
+    std::vector<BlockClockUse> clockUse;
+};
+
+} // namespace vosk
