@@ -326,7 +326,6 @@ TEST_F(DesignFuseTest, LiteralSenseAfterPreparation) {
         }
 
     // Without b's input line the rest of the term stays unprogrammed.
-    inputs.deleteElement(1);
     inputs.elementOp(1, 1);
     f.curCell = 3;
     f.curIndex = 9;
@@ -378,17 +377,21 @@ TEST_F(DesignFuseTest, OneTermSignalOnASteeredClusterStaysInTheClusterRows) {
     EXPECT_EQ(f.testCellFuseA(0, 0), 1);
     f.allocateClusterTerms();
     EXPECT_EQ(messages(), Messages{});
-    EXPECT_EQ(f.rowTermB[f.clusterRow(0, 0)], fuse_form::kNone);
-    const uint16_t first = f.clusterRow(0, 1);
+    // The term takes the cell's first free cluster row; fuse A stays set, so
+    // the row counts in the cluster's sum.
+    const uint16_t first = f.clusterRow(0, 0);
     EXPECT_EQ(f.rowTermB[first], y.primaryTerm());
+    EXPECT_EQ(f.rowTermA[first], 0);
     EXPECT_EQ(f.testFuse(f.arrayFuse(0, first, 4, 0)), 0);
+    EXPECT_EQ(f.testFuse(f.arrayFuse(0, first, 7, 1)), 0);
+    EXPECT_EQ(f.testCellFuseA(0, 0), 1);
 
-    // Without the steered cluster the term takes the first row.
-    table[1] = fuse_form::kNone;
+    // Without a cluster the one term takes the first row through fuse A.
+    table[0] = table[1] = fuse_form::kNone;
     f.placeSingleTerm();
     EXPECT_FALSE(f.blockObjects.isValid(0));
     EXPECT_EQ(f.testCellFuseA(0, 0), 0);
-    EXPECT_EQ(f.testFuse(f.arrayFuse(0, f.clusterRow(0, 0), 7, 1)), 0);
+    EXPECT_EQ(messages(), Messages{});
 }
 
 } // namespace
