@@ -19,6 +19,7 @@
 #include "fitter/core/prep/design_prep.h"
 #include "fitter/core/reader/pla_reader.h"
 #include "fitter/main/banner.h"
+#include "fitter/partition/partition.h"
 #include "platform/disk_space.h"
 #include "platform/dos_path.h"
 #include "platform/text.h"
@@ -306,6 +307,7 @@ int fitterMain(int argc, char **argv) {
     readToolLine(design);
     PLAinput input;
     logicalDsgn normalized;
+    partition_struct partition;
     input.trace = run.parserTrace ? stdout : nullptr;
     if (readPlaFile(input, design) != 0) {
         printEndCounters(true);
@@ -333,10 +335,18 @@ int fitterMain(int argc, char **argv) {
     }
     stopOnErrors();
 
-    // Partitioning is the next phase; the run ends with its summary here.
+    normalized.partition = &partition;
+    if (partition.prepare(normalized) == kPartitionStopped) {
+        // A consistency stop ends the run at its message.
+        std::fflush(nullptr);
+        return 255;
+    }
+    partition.signals->sort();
+    partition.writeEqnPla();
+
     printEndCounters();
     std::fflush(nullptr);
-    return 0;
+    return msgSys().errorCount() ? 255 : 0;
 }
 
 } // namespace vosk

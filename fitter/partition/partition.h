@@ -1,0 +1,109 @@
+// The block partitioner's state and result for one run: the device database,
+// the blocks and their backups, the pin/node table and the signal table, with
+// the search's counters and flags. The driver owns one record per run; the
+// engine's feedback, the export and the report read it. Everything the
+// partitioner keeps across calls lives here, so one process can partition
+// several designs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fitter/partition/device_dbase.h"
+#include "fitter/partition/pin_table.h"
+#include "fitter/partition/signal_table.h"
+
+namespace vosk {
+
+class logicalDsgn;
+class PLAdsgn;
+class device;
+class nam_list;
+
+// Raised by a consistency stop (messages 8001 and 8005): the run ends at once.
+struct PartitionStop {};
+
+// Results of the entry operation beside 0 (every unit has a block) and 1
+// (partitioning failed).
+inline constexpr int16_t kPartitionStopped = -1; // a consistency stop: the run ends with 255
+
+struct partition_struct {
+    enum Phase : uint16_t { kPhase0 = 0, kFaninPhase = 4, kFaninPhase2 = 5, kBurNodePhase = 6 };
+    enum State : uint16_t { kNew = 0, kPlacingFixed = 1, kSearching = 2, kPartitioned = 3 };
+
+    partition_struct() = default;
+    ~partition_struct();
+    partition_struct(const partition_struct &) = delete;
+    partition_struct &operator=(const partition_struct &) = delete;
+
+    // The device-dependent set-up; no tables built yet.
+    void setUp(logicalDsgn &normalized);
+    void countPlacementObjects();
+    // Setup, both table builds and the fixed-block check as the first call of
+    // the run does them; kPartitionStopped after a consistency stop, else 0.
+    int16_t prepare(logicalDsgn &normalized);
+    // Throws PartitionStop (after message 8001) when the fixed blocks disagree.
+    void checkFixedBlocks();
+    // The debug dump "eqn.pla"; nothing at debug level 0.
+    void writeEqnPla() const;
+
+    // The fan-in overflow report for signal s on a full list of capacity k;
+    // contents, when given, are listed (the member list passes none).
+    void reportListOverflow(int16_t s, uint16_t capacity, const std::vector<int16_t> *contents);
+    // Appends with the overflow report; the position or -1.
+    int16_t appendReported(nam_list &list, int16_t value);
+    // The letter of a block index for the log, '?' when it is no block.
+    char blockLetter(int16_t block) const;
+    // Sets the abort bit of the design's status word (internal faults).
+    void setAbort();
+    // Conflict bits of every block (the analysis marks impossible units).
+    void flagAllBlocks(uint16_t bits);
+    void flagBlock(int16_t block, uint16_t bits);
+
+    // Flag word.
+    uint16_t blockCount = 0;
+    bool feedbackPresent = false;
+    bool limitsFileApplied = false;
+    bool gndSetResetMode = false;
+    uint16_t phase = kPhase0;
+    uint16_t nodeObjectCount = 0;
+    uint16_t pinObjectCount = 0;
+    uint16_t bestReached = 0;
+    uint16_t currentReached = 0;
+    uint16_t maxReached = 0;
+    bool faninGrew = false;
+    int16_t failingSignal = -1;
+    int16_t currentBlock = -1;
+    uint16_t state = kNew;
+    uint16_t placedCount = 0;
+    uint16_t typeWeightLow = 5000;
+    uint16_t typeWeightHigh = 10000;
+    uint16_t pinWeight = 2500;
+    uint16_t faninWeight = 10;
+
+    logicalDsgn *design = nullptr; // not owned
+    PLAdsgn *parsed = nullptr;     // the normalized design's parsed design
+    const device *dev = nullptr;
+    std::unique_ptr<pinlist_struct> pinTable;
+    std::unique_ptr<device_dbase> dbase;
+    std::unique_ptr<eqntbl_struct> signals;
+    std::vector<uint16_t> blockConflicts; // per block, until the block objects exist
+    struct BlockOrderEntry {
+        int16_t key = 0;
+        uint16_t block = 0;
+    };
+    std::vector<BlockOrderEntry> blockOrder;
+
+    // The capacity of every list of nominal capacity 34: 34, or 33 for the
+    // VOSK755, VOSK835 and VOSK845.
+    uint16_t faninCapacity = 34;
+    // Once-per-run flags of the driver.
+    bool eqnPlaWritten = false;
+};
+
+// The name of "eqn.pla" in the work directory.
+inline constexpr const char *kEqnPlaName = "eqn.pla";
+
+} // namespace vosk

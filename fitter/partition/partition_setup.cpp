@@ -1,0 +1,115 @@
+// The partition record's set-up for the device, the first building of its
+// tables, and the check that a unit's pin and nodes are preplaced in one
+// block.
+#include "fitter/core/design/pla_design.h"
+#include "fitter/core/device/device.h"
+#include "fitter/core/messages/msgsys.h"
+#include "fitter/core/normalized/logical_design.h"
+#include "fitter/partition/partition.h"
+
+namespace vosk {
+
+partition_struct::~partition_struct() = default;
+
+void partition_struct::setUp(logicalDsgn &normalized) {
+    design = &normalized;
+    parsed = normalized.design;
+    dev = normalized.targetDevice;
+    pinTable = std::make_unique<pinlist_struct>();
+    faninCapacity = 34;
+    if (dev->number() == 865) {
+        dbase = std::make_unique<dbase_865>(*dev, *this);
+    } else {
+        // VOSK755, VOSK835 with its variants and VOSK845.
+        faninCapacity = 33;
+        dbase = std::make_unique<dbase_835>(*dev, *this);
+    }
+    blockCount = uint16_t(dbase->blockCount() & 0x3FF);
+    blockConflicts.assign(blockCount, 0);
+    signals = std::make_unique<eqntbl_struct>();
+    blockOrder.assign(blockCount, BlockOrderEntry{});
+    countPlacementObjects();
+}
+
+void partition_struct::countPlacementObjects() {
+    uint16_t nodes = 0, pins = 0;
+    forEachObject(*design, [&](uint16_t, placeObj &p) {
+        if (!p.isPin())
+            ++nodes;
+        else if (p.inputReg() || p.primaryTerm() != kTermNone)
+            ++pins;
+    });
+    nodeObjectCount = uint16_t(nodes & 0x3FF);
+    pinObjectCount = uint16_t(pins & 0x3FF);
+}
+
+int16_t partition_struct::prepare(logicalDsgn &normalized) {
+    try {
+        setUp(normalized);
+        pinTable->build(normalized, *dbase);
+        signals->build(*this);
+        checkFixedBlocks();
+    } catch (const PartitionStop &) {
+        return kPartitionStopped;
+    }
+    return 0;
+}
+
+void partition_struct::checkFixedBlocks() {
+    const pinlist_struct &t = *pinTable;
+    // The block a preplacement gives an entry: its device block, else (a free
+    // pin) its GROUP letter.
+    auto blockOf = [&](int16_t e) {
+        const int16_t b = t.isDevicePinOrNode(e) ? dbase->blockOfPinNode(e) : int16_t(-1);
+        return b != -1 || !t.info(e) ? b : t.fixedBlock(e);
+    };
+    // A unit without pin names its node; a block that is none shows as '?'.
+    auto stop = [&](int16_t first, int16_t second, int16_t firstBlock, int16_t secondBlock) {
+        const char *a = t.name(first) ? t.name(first) : "";
+        const char *b = t.name(second) ? t.name(second) : "";
+        std::string fb(1, blockLetter(firstBlock)), sb(1, blockLetter(secondBlock));
+        msgSys().msg(8001).putText(a).putText(b).putString(fb).putString(sb).apply(endMsg);
+        throw PartitionStop{};
+    };
+    for (uint16_t i = 0; i < signals->count(); ++i) {
+        eqnset_struct &u = signals->unit(i);
+        const int16_t owner = u.pin != -1 ? u.pin : u.buriedNode;
+        int16_t b = u.pin != -1 ? blockOf(u.pin) : int16_t(-1);
+        for (int16_t other : {u.buriedNode, u.inputRegisterNode}) {
+            if (other == -1 || other == owner || !t.isDevicePinOrNode(other))
+                continue;
+            const int16_t n = dbase->blockOfPinNode(other);
+            if (b == -1)
+                b = n;
+            else if (n != -1 && b != n)
+                stop(owner, other, b, n);
+        }
+        if (b == -1)
+            continue;
+        if (u.fixedBlock == -1)
+            u.fixedBlock = b;
+        else if (u.fixedBlock != b)
+            stop(owner, u.buriedNode != -1 && u.buriedNode != owner ? u.buriedNode : owner, u.fixedBlock, b);
+    }
+}
+
+char partition_struct::blockLetter(int16_t block) const {
+    return block >= 0 && block < int16_t(blockCount) ? char('A' + block) : '?';
+}
+
+void partition_struct::setAbort() {
+    if (parsed)
+        parsed->options.setAbort();
+}
+
+void partition_struct::flagBlock(int16_t block, uint16_t bits) {
+    if (block >= 0 && size_t(block) < blockConflicts.size())
+        blockConflicts[block] = uint16_t(blockConflicts[block] | bits);
+}
+
+void partition_struct::flagAllBlocks(uint16_t bits) {
+    for (uint16_t &c : blockConflicts)
+        c = uint16_t(c | bits);
+}
+
+} // namespace vosk
