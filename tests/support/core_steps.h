@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,10 +60,31 @@ inline void resetCoreState() {
     releaseProductTermStorage();
 }
 
-// The steps after reading, up to the end of the design-rule check.
-inline CoreEnd runAfterReading(PLAdsgn &design, const std::string &input, const std::string &dataDirectory) {
+// What a design leaves behind once the steps have run: the parsed design,
+// the device and the normalized design, for the phases after the checks.
+struct CoreDesign {
+    // Destroyed last: the reader's product-term storage outlives the design.
+    struct StorageRelease {
+        ~StorageRelease() { releaseProductTermStorage(); }
+    } storageRelease;
+    PLAdsgn design;
+    std::unique_ptr<device> dev;
+    logicalDsgn normalized;
+    CoreEnd end = CoreEnd::Fatal;
+
+    CoreDesign() = default;
+    CoreDesign(const CoreDesign &) = delete;
+    CoreDesign &operator=(const CoreDesign &) = delete;
+};
+
+// The steps after reading, up to the end of the design-rule check, keeping
+// the device and the normalized design in kept. options are the command-line
+// words after the input file.
+inline CoreEnd runAfterReading(PLAdsgn &design, const std::string &input, const std::string &dataDirectory,
+                               CoreDesign *kept, const std::vector<std::string> &options = {}) {
     deviceNumberFromName(design);
-    device dev(deviceRecognition().deviceNumber, dataDirectory);
+    std::unique_ptr<device> ownDevice = std::make_unique<device>(deviceRecognition().deviceNumber, dataDirectory);
+    device &dev = *ownDevice;
     uint16_t globalNodeNumber = 0;
     if (design.firstNodeNumber < 2) {
         msgSys().msg(4553).apply(endMsg);
@@ -70,13 +92,17 @@ inline CoreEnd runAfterReading(PLAdsgn &design, const std::string &input, const 
         dev.setFirstNodeNumber(design.firstNodeNumber);
         globalNodeNumber = uint16_t(design.firstNodeNumber - 1);
     }
-    const std::vector<std::string> words{"VOSKFITR", input};
+    std::vector<std::string> words{"VOSKFITR", input};
+    words.insert(words.end(), options.begin(), options.end());
     applyCommandLineOptions(design.options, words, dev.clockPinsAreInputs() != 0);
     if (!dev.hasInputRegisters())
         msgSys().msg(5109).apply(endMsg);
 
     runPla2db(design, dev);
-    logicalDsgn normalized;
+    logicalDsgn localNormalized;
+    logicalDsgn &normalized = kept ? kept->normalized : localNormalized;
+    if (kept)
+        kept->dev = std::move(ownDevice);
     NormalizationSetup setup;
     setup.design = &design;
     setup.targetDevice = &dev;
@@ -103,12 +129,35 @@ inline CoreEnd runCoreSteps(const std::string &input, const std::string &dataDir
         PLAinput reader;
         design.setHeader(PLAdsgn::kInputFileName, input);
         readToolLine(design);
-        end = readPlaFile(reader, design) != 0 ? CoreEnd::ReadFailed : runAfterReading(design, input, dataDirectory);
+        end = readPlaFile(reader, design) != 0 ? CoreEnd::ReadFailed
+                                               : runAfterReading(design, input, dataDirectory, nullptr);
     } catch (const CoreStop &) {
         end = CoreEnd::Fatal;
     }
     releaseProductTermStorage();
     return end;
+}
+
+// Runs the steps on a design text (written to input.pla in the working
+// directory) and keeps what they built in kept; kept.end tells how far the
+// design got. The message system installed must throw CoreStop on a fatal
+// message.
+inline CoreEnd keepCoreDesign(CoreDesign &kept, const std::string &text, const std::string &dataDirectory,
+                              const std::vector<std::string> &options = {}) {
+    resetCoreState();
+    std::ofstream(kCoreInputName, std::ios::binary | std::ios::trunc) << text;
+    kept.end = CoreEnd::Fatal;
+    try {
+        PLAinput reader;
+        kept.design.setHeader(PLAdsgn::kInputFileName, kCoreInputName);
+        readToolLine(kept.design);
+        kept.end = readPlaFile(reader, kept.design) != 0
+                       ? CoreEnd::ReadFailed
+                       : runAfterReading(kept.design, kCoreInputName, dataDirectory, &kept, options);
+    } catch (const CoreStop &) {
+        kept.end = CoreEnd::Fatal;
+    }
+    return kept.end;
 }
 
 // A fuzz or regression input: a design, optionally followed by a line "%%"
