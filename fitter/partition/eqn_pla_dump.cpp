@@ -6,7 +6,7 @@
 
 #include "fitter/core/design/pla_design.h"
 #include "fitter/partition/partition.h"
-#include "fitter/partition/dump_text.h"
+#include "platform/text_file.h"
 #include "platform/whole_file.h"
 
 namespace vosk {
