@@ -1,0 +1,359 @@
+// The JEDEC writer composes the whole file in memory: banner and header,
+// the design specification field from STX, the option NOTE lines, the pin
+// and node tables, the fuse body along the fuse form's row walk, the E, C
+// and U fields, ETX and the transmission checksum over the bytes as
+// composed. Only then are the JEDEC file and the placement file written,
+// each whole under a temporary name, and renamed into place.
+
+#include "fitter/output/jedec/jedec_writer.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "fitter/core/design/pla_design.h"
+#include "fitter/core/device/device.h"
+#include "fitter/core/messages/msgsys.h"
+#include "fitter/core/normalized/logical_design.h"
+#include "fitter/output/assembly/asm_fuse_form.h"
+#include "platform/clock.h"
+#include "platform/dos_path.h"
+#include "platform/text_file.h"
+#include "platform/whole_file.h"
+
+namespace vosk {
+
+namespace {
+
+constexpr char kStx = 2, kEtx = 3;
+const char *const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+std::string dateText(const std::tm &t, const char *dayFormat) {
+    char day[8], rest[32];
+    std::snprintf(day, sizeof day, dayFormat, t.tm_mday);
+    std::snprintf(rest, sizeof rest, "%02d:%02d:%02d %04d", t.tm_hour, t.tm_min, t.tm_sec, t.tm_year + 1900);
+    return std::string(kDays[(t.tm_wday % 7 + 7) % 7]) + " " + kMonths[(t.tm_mon % 12 + 12) % 12] + " " + day + " " +
+           rest;
+}
+
+// Removes a regular file of that name, whatever its letter case on disk.
+void removeOldFile(const std::string &hostPath) {
+    std::error_code ignored;
+    const std::string existing = findCaseInsensitive(hostPath);
+    if (std::filesystem::is_regular_file(existing, ignored))
+        std::filesystem::remove(existing, ignored);
+}
+
+// Writes the text into the writer's temporary and renames it into place.
+enum class WriteResult { kDone, kWriteFailed, kRenameFailed };
+WriteResult writeAndCommit(WholeFileWriter &writer, const std::string &text) {
+    if (std::fwrite(text.data(), 1, text.size(), writer.stream()) != text.size() || std::fflush(writer.stream()) != 0)
+        return WriteResult::kWriteFailed;
+    return writer.commit() ? WriteResult::kDone : WriteResult::kRenameFailed;
+}
+
+class JedecWriter {
+public:
+    JedecWriter(asm_fuse_form &form, const std::string &banner)
+        : form_(form), dev_(form.dev()), parsed_(*form.design->design), banner_(banner) {}
+
+    bool run();
+
+private:
+    void line(const std::string &text) { out_ += text + "\r\n"; }
+    std::string header(PLAdsgn::Header which, bool inside);
+    void writeJedecHeader();
+    void writeOptionNotes();
+    void copyCellFuses();
+    void writeBlockHeading(const char *leading, uint16_t block);
+    void writeFuseRows(uint16_t count, uint16_t width, uint8_t form);
+    void writeBody();
+    void writeEField();
+    void writeChecksums();
+    bool keep(const std::string &plcName);
+
+    asm_fuse_form &form_;
+    const device &dev_;
+    PLAdsgn &parsed_;
+    const std::string &banner_;
+    FieldTexts texts_;
+    std::string out_;
+    size_t stxAt_ = 0;
+    std::string placement_;
+    std::string jedecPath_, placementPath_;
+    std::optional<WholeFileWriter> jedecFile_, placementFile_;
+};
+
+std::string JedecWriter::header(PLAdsgn::Header which, bool inside) {
+    const char *text = parsed_.header(which);
+    if (!text || !*text)
+        return " ";
+    return inside ? texts_.inside(text) : texts_.outside(text);
+}
+
+void JedecWriter::writeJedecHeader() {
+    if (form_.hasUserCodeText)
+        form_.userCodeText = texts_.inside(form_.userCodeText.c_str());
+    out_ += withCrLf(banner_);
+    line("TITLE:    " + header(PLAdsgn::kTitle, false));
+    line("AUTHOR:   " + header(PLAdsgn::kAuthor, false));
+    line("PATTERN:  " + header(PLAdsgn::kPattern, false));
+    line("COMPANY:  " + header(PLAdsgn::kCompany, false));
+    line("REVISION: " + header(PLAdsgn::kRevision, false));
+    line("DATE:     " + jedecDate(localNow()));
+    line("");
+    stxAt_ = out_.size();
+    line(std::string(1, kStx) + header(PLAdsgn::kDeviceName, true));
+    line(header(PLAdsgn::kChip, true) + "*");
+    line("QP" + std::to_string(dev_.pinCount()) + "*");
+    line("QF" + std::to_string(form_.layout.fuseCount) + "*");
+    line("G0*F0*");
+    writeOptionNotes();
+}
+
+void JedecWriter::writeOptionNotes() {
+    const OptionBlock &o = parsed_.options;
+    auto yn = [](bool yes) { return std::string(yes ? "Y" : "N"); };
+    static const char *const kUnplace[] = {"No Change", "Float Pins, Nodes", "Float Pins, Nodes, Groups",
+                                           "Float Non-Input Nodes, Groups"};
+    line(std::string("NOTE  Handling of Preplacements  ") + kUnplace[o.unplaceOption() & 3] + " *");
+    std::string source = "Design file";
+    if (o.placementFromFile()) {
+        if (o.statusWord & (1u << 2))
+            source = "Last successful placement";
+        else if (o.statusWord & (1u << 3))
+            source = "Saved placement";
+        else
+            source = o.placementFileName && !o.placementFileName->empty() ? texts_.inside(o.placementFileName->c_str())
+                                                                          : "fitr.plc";
+    }
+    line("NOTE  Use placement data from  " + source + " *");
+    if (dev_.clockPinsAreInputs())
+        line("NOTE  Global clocks routable as PT clocks?  " + yn(!o.clockPinsUnroutable()) + " *");
+    line("NOTE  22V10/VOSK5XX/6XX S/R Compatibility?  " + yn(o.setResetCompatible()) + " *");
+    line("NOTE  SET/RESET treated as DONT_CARE?  " + yn(!o.implicitSetResetGnd()) + " *");
+    const unsigned j = o.globalClockReduction();
+    line("NOTE  Reduce Unforced Global Clocks?  " +
+         (j == 1 || j == 2 ? "Y ( " + std::to_string(j) + " ) " : std::string("N ")) + "*");
+    line("NOTE  Iterate between partitioning and place/route?  " + yn(o.retryPartitioning()) + " *");
+    line("NOTE  Reduce Routes Per Placement?  " + yn(o.keyCode & (1u << 14)) + " *");
+    line("NOTE  Run Time Upper Bound in 15 minutes  " + std::to_string(o.runTimeLimit()) + " *");
+    if (dev_.eFieldFuse() != 0) {
+        const std::string hold = "Zero Hold Time For Input Registers?  " + yn(o.inputRegisterHold()) + " *";
+        msgSys().msg(5107).putString(hold).apply(endMsg);
+        line("NOTE  " + hold);
+    }
+    if (dev_.firstNodeNumber() != 2)
+        line("NOTE FIRSTNONGLOBALNODE " + std::to_string(dev_.firstNodeNumber()) + " *");
+}
+
+void JedecWriter::copyCellFuses() {
+    const FuseLayout &l = form_.layout;
+    for (uint16_t b = 0; b < dev_.blockCount(); ++b)
+        for (uint16_t c = 0; c < dev_.macrocellsPerBlock(); ++c) {
+            CellState &s = form_.cell(b, c);
+            s.fuseD = uint8_t(form_.testFuse(form_.cellFuse(l.cellFuseD, b, c)));
+            s.fuseC = uint8_t(form_.testFuse(form_.cellFuse(l.cellFuseC, b, c)));
+            s.fuseA = uint8_t(form_.testFuse(form_.cellFuse(l.cellFuseA, b, c)));
+            s.fuseB = uint8_t(form_.testFuse(form_.cellFuse(l.cellFuseB, b, c)));
+        }
+}
+
+void JedecWriter::writeBlockHeading(const char *leading, uint16_t block) {
+    out_ += leading;
+    out_ += "BLOCK ";
+    out_ += char('A' + block);
+    out_ += " *\r\n";
+}
+
+void JedecWriter::writeFuseRows(uint16_t count, uint16_t width, uint8_t form) {
+    char number[16];
+    if (form == 1) {
+        std::snprintf(number, sizeof number, "L%05u", form_.rowCursor);
+        line(number);
+    }
+    for (uint16_t r = 0; r < count; ++r) {
+        if (form_.rowCursor >= form_.layout.fuseCount) {
+            internalError();
+            return;
+        }
+        if (form == 0) {
+            std::snprintf(number, sizeof number, "L%05u ", form_.rowCursor);
+            out_ += number;
+        } else {
+            out_ += "       ";
+        }
+        for (uint16_t k = 0; k < width; ++k)
+            out_ += form_.testFuse(form_.rowCursor + k) ? '1' : '0';
+        if (form == 0)
+            out_ += "*";
+        else if (r + 1 == count)
+            out_ += "*";
+        out_ += "\r\n";
+        form_.rowCursor += width;
+    }
+}
+
+void JedecWriter::writeBody() {
+    form_.rowCursor = 0;
+    for (const FuseRowGroup &g : form_.rowWalk()) {
+        switch (g.heading) {
+        case FuseRowGroup::kBlockHeading:
+            writeBlockHeading("NOTE  ", g.headingBlocks[0]);
+            break;
+        case FuseRowGroup::kPairHeading:
+            out_ += "NOTE  Interleaved Central Switch Matrices for BLOCKS ";
+            out_ += char('A' + g.headingBlocks[0]);
+            out_ += " and ";
+            out_ += char('A' + g.headingBlocks[1]);
+            out_ += " *\r\n";
+            break;
+        case FuseRowGroup::kNonCsmHeading:
+            out_ += "NOTE  Non-CSM fuses for";
+            writeBlockHeading(" ", g.headingBlocks[0]);
+            break;
+        case FuseRowGroup::kNoHeading:
+            writeFuseRows(g.rows, g.width, g.form);
+            break;
+        }
+    }
+}
+
+void JedecWriter::writeEField() {
+    const uint32_t fuse = dev_.eFieldFuse();
+    const bool hold = parsed_.options.inputRegisterHold();
+    hold ? form_.setFuse(fuse) : form_.clearFuse(fuse);
+    line(std::string("E") + (hold ? "1" : "0") + "*");
+}
+
+// The fuse checksum sums the bytes of the fuse list alone, fuse 8k as the
+// least significant bit of byte k, the last byte padded with 0.
+void JedecWriter::writeChecksums() {
+    if (form_.rowCursor != form_.layout.fuseCount)
+        msgSys().msg(4504).apply(endMsg);
+    uint16_t sum = 0;
+    for (uint32_t k = 0; 8 * k < form_.layout.fuseCount; ++k) {
+        unsigned byte = 0;
+        for (uint32_t b = 0; b < 8 && 8 * k + b < form_.layout.fuseCount; ++b)
+            byte |= unsigned(form_.testFuse(8 * k + b)) << b;
+        sum = uint16_t(sum + byte);
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "C%04X*", sum);
+    line(text);
+    if (form_.userCodeBits)
+        line(writeUserCode(form_));
+    out_ += kEtx;
+    uint16_t transmission = 0;
+    for (size_t i = stxAt_; i < out_.size(); ++i)
+        transmission = uint16_t(transmission + (static_cast<unsigned char>(out_[i]) & 0x7F));
+    std::snprintf(text, sizeof text, "%04X", transmission);
+    line(text);
+}
+
+// The JEDEC file first, so a failed rename never leaves a new placement
+// file; a placement file that cannot be written takes the JEDEC file with it.
+bool JedecWriter::keep(const std::string &plcName) {
+    const WriteResult jedec = writeAndCommit(*jedecFile_, out_);
+    if (jedec != WriteResult::kDone) {
+        msgSys().msg(jedec == WriteResult::kWriteFailed ? 4508 : 4503).apply(endMsg);
+        removeOldFile(jedecPath_);
+        return false;
+    }
+    if (writeAndCommit(*placementFile_, placement_) != WriteResult::kDone) {
+        removeOldFile(jedecPath_);
+        msgSys().overrideSeverity(SEV_FATAL).msg(5047).putString(plcName).apply(endMsg);
+        return false;
+    }
+    msgSys().msg(4534).putString(form_.jedecName).apply(endMsg);
+    return true;
+}
+
+bool JedecWriter::run() {
+    if (dev_.is615Class()) {
+        form_.checkSwitchMatrix();
+        form_.checkOutputRouting();
+    }
+    if (form_.jedecName.empty()) {
+        msgSys().msg(4532).apply(endMsg);
+        return false;
+    }
+    const std::optional<std::string> host = dosToHostPath(form_.jedecName);
+    if (host) {
+        jedecPath_ = findCaseInsensitive(*host);
+        jedecFile_.emplace(jedecPath_);
+    }
+    if (!host || !jedecFile_->isOpen()) {
+        msgSys().msg(4503).apply(endMsg);
+        if (host)
+            removeOldFile(jedecPath_);
+        return false;
+    }
+    writeJedecHeader();
+    copyCellFuses();
+    const std::string plcName = outputFileName(placementSourceName(parsed_), ".plc");
+    const std::optional<std::string> plcHost = dosToHostPath(plcName);
+    if (plcHost) {
+        placementPath_ = findCaseInsensitive(*plcHost);
+        placementFile_.emplace(placementPath_);
+    }
+    if (!plcHost || !placementFile_->isOpen()) {
+        jedecFile_.reset();
+        removeOldFile(jedecPath_);
+        msgSys().overrideSeverity(SEV_FATAL).msg(5047).putString(plcName).apply(endMsg);
+        return false;
+    }
+    placement_ = writePlacementFile(out_, form_, banner_, texts_);
+    writeBody();
+    if (dev_.eFieldFuse() != 0)
+        writeEField();
+    writeChecksums();
+    if (msgSys().errorCount() == 0 && dev_.phyLastValue() != 0)
+        return keep(plcName);
+    jedecFile_.reset();
+    placementFile_.reset();
+    removeOldFile(jedecPath_);
+    msgSys().msg(dev_.phyLastValue() == 0 ? 4551 : 4531).apply(endMsg);
+    return false;
+}
+
+} // namespace
+
+std::string jedecDate(const std::tm &t) {
+    return dateText(t, "%02d");
+}
+
+std::string placementDate(const std::tm &t) {
+    return dateText(t, "%2d");
+}
+
+std::string FieldTexts::clean(const char *text, bool insideTransmission) {
+    std::string s = text ? text : "";
+    bool changed = false;
+    for (char &c : s)
+        if (static_cast<unsigned char>(c) < 32 || (insideTransmission && c == '*')) {
+            c = ' ';
+            changed = true;
+        }
+    if (changed && reported_.insert(text).second)
+        msgSys().msg(4564).putText(text).apply(endMsg);
+    return s;
+}
+
+std::string placementSourceName(const PLAdsgn &parsed) {
+    const char *name = parsed.header(PLAdsgn::kDesignFileName);
+    if (!name || !*name)
+        name = parsed.header(PLAdsgn::kInputFileName);
+    return name ? name : "";
+}
+
+bool writeJedecFile(asm_fuse_form &form, const std::string &banner) {
+    if (!form.valid() || !form.design || !form.design->design) {
+        internalError();
+        return false;
+    }
+    return JedecWriter(form, banner).run();
+}
+
+} // namespace vosk

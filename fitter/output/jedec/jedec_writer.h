@@ -1,0 +1,54 @@
+// The JEDEC fuse map <design>.JED (JESD3) and, with it, the placement file
+// <design>.plc. Both are composed in memory and written whole under a
+// temporary name; they are renamed into place only when the JEDEC file is
+// kept (no error counted, JEDEC output enabled), the JEDEC file first. When
+// no new JEDEC file is kept, none of that name remains.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <set>
+#include <string>
+
+namespace vosk {
+
+class asm_fuse_form;
+class PLAdsgn;
+
+// Design and command-line texts made safe for the file: a control character
+// becomes a blank wherever the text is written, and so does '*' between STX
+// and ETX, where it would end a field. Each changed text is reported once
+// (message 4564 with the original text).
+class FieldTexts {
+public:
+    std::string outside(const char *text) { return clean(text, false); }
+    std::string inside(const char *text) { return clean(text, true); }
+
+private:
+    std::string clean(const char *text, bool insideTransmission);
+    std::set<std::string> reported_;
+};
+
+// The date as the files write it: "Sun Dec 07 16:42:40 2026" in the JEDEC
+// file (day zero-padded), "Sun Dec  7 16:42:40 2026" in the placement file.
+std::string jedecDate(const std::tm &t);
+std::string placementDate(const std::tm &t);
+
+// The U field (without line end) from the fuse form's signature text; sets
+// userCode. The text is shortened once per run (message 4555).
+std::string writeUserCode(asm_fuse_form &form);
+
+// The name the placement file is made from: the design file name, else the
+// input file name.
+std::string placementSourceName(const PLAdsgn &parsed);
+
+// The placement file of the fuse form's design, and the NOTE tables of pin
+// and node names that it appends to the JEDEC text.
+std::string writePlacementFile(std::string &jedec, asm_fuse_form &form, const std::string &banner, FieldTexts &texts);
+
+// Writes the JEDEC file and the placement file of the assembled fuse map;
+// true when the JEDEC file was kept (message 4534). The fuse form's design
+// must be set; banner heads both files.
+bool writeJedecFile(asm_fuse_form &form, const std::string &banner);
+
+} // namespace vosk

@@ -1,0 +1,215 @@
+// The JEDEC file and the placement file: golden files per device, the tests'
+// own JEDEC reader and jedutil on every file, the U field, the framing of
+// design texts, and the outputs a failed writer leaves.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/unit/jedec/jedec_test_support.h"
+
+namespace vosk::jedectest {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+const std::filesystem::path kGoldenDir = std::filesystem::path(VOSK_SOURCE_DIR) / "tests/unit/jedec/golden";
+
+std::string readFile(const std::filesystem::path &p) {
+    return test::ScratchDir::readFile(p.string());
+}
+
+// jedutil -convert on the file; -1 when the tool cannot be run.
+int runJedutil(const std::string &jed, const std::string &bin) {
+    if (::access("/usr/bin/jedutil", X_OK) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl("/usr/bin/jedutil", "jedutil", "-convert", jed.c_str(), bin.c_str(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+class GoldenTest : public JedecTest, public ::testing::WithParamInterface<uint16_t> {};
+
+TEST_P(GoldenTest, EmptyDesignGivesTheGoldenFiles) {
+    const uint16_t number = GetParam();
+    setHeaders("VOSK" + std::to_string(number));
+    asm_fuse_form &f = assemble(test::runTreeDevice(number));
+    ASSERT_TRUE(writeJedecFile(f, kBanner));
+    const std::string jed = dir_.read("golden.JED"), plc = dir_.read("golden.plc");
+    // The log joins blanks, so the echoed NOTE line shows one.
+    const Strings expected = number == 835 || number == 755 ? Strings{"4534 " + (dir_ / "golden.JED")}
+                                                            : Strings{"5107 Zero Hold Time For Input Registers? N *",
+                                                                      "4534 " + (dir_ / "golden.JED")};
+    EXPECT_EQ(messages(), expected);
+
+    const test::JedecContents contents = test::readJedecText(jed);
+    EXPECT_EQ(contents.error, "");
+    EXPECT_EQ(contents.qf, f.layout.fuseCount);
+    EXPECT_EQ(contents.uField.empty(), number == 835);
+    EXPECT_EQ(contents.eField, number == 845 || number == 865 ? "E0" : "");
+    if (number == 835) {
+        // Per block: heading, 10 switch-matrix lines, 8 x 12 for the pins,
+        // 3 shared, the block row and 16 macrocells.
+        const size_t blockA = jed.find("NOTE  BLOCK A *"), blockB = jed.find("NOTE  BLOCK B *");
+        ASSERT_NE(blockB, std::string::npos);
+        EXPECT_EQ(std::count(jed.begin() + blockA, jed.begin() + blockB, '\n'), 127);
+    }
+    const std::string name = "VOSK" + std::to_string(number);
+    // The golden files name the scratch directory as "@DIR@".
+    auto withDir = [&](std::string text) {
+        for (size_t at; (at = text.find(dir_.path().string())) != std::string::npos;)
+            text.replace(at, dir_.path().string().size(), "@DIR@");
+        return text;
+    };
+    if (std::getenv("VOSK_UPDATE_GOLDEN")) {
+        std::ofstream(kGoldenDir / (name + ".JED"), std::ios::binary) << withDir(jed);
+        std::ofstream(kGoldenDir / (name + ".plc"), std::ios::binary) << withDir(plc);
+    }
+    EXPECT_EQ(withDir(jed), withDir(readFile(kGoldenDir / (name + ".JED"))));
+    EXPECT_EQ(withDir(plc), withDir(readFile(kGoldenDir / (name + ".plc"))));
+    if (number != 865) { // jedutil reads at most 65536 fuses
+        const int rc = runJedutil(dir_ / "golden.JED", dir_ / "golden.bin");
+        if (rc == -1)
+            GTEST_SKIP() << "jedutil (Debian mame-tools) is not installed";
+        EXPECT_EQ(rc, 0) << "jedutil refused the file";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, GoldenTest, ::testing::Values(755, 835, 845, 865),
+                         [](const ::testing::TestParamInfo<uint16_t> &i) { return "VOSK" + std::to_string(i.param); });
+
+TEST_F(JedecTest, UserCodeFields) {
+    struct Case {
+        const char *text; // null: none given
+        const char *field;
+        uint32_t code;
+        bool cut;
+    };
+    for (const Case &c : std::vector<Case>{
+             {nullptr, "U00000000000000000000000000000000*", 0, false},
+             {"", "U00000000000000000000000000000000*", 0, false},
+             {"#HABCD", "UH0000ABCD*", 0xABCD, false},
+             {"#Q12", "UA#Q12*", 0x23513132, false},
+             {"CHIP01", "UACHIP*", 0x43484950, true},
+             {"AB", "UA  AB*", 0x20204142, false},
+             {"123456789", "UH075BCD15*", 123456789, false},
+             {"123456789012", "UH075BCD15*", 123456789, true},
+             {"#B101", "UH00000005*", 5, false},
+             {"#o777", "UH000001FF*", 0777, false},
+             {"#D42", "UH0000002A*", 42, false},
+             {"#H0x12", "UA#H0x*", 0x23483078, true},
+             {"-5", "UA  -5*", 0x20202D35, false},
+             {"#H", "UA  #H*", 0x20202348, false},
+         }) {
+        asm_fuse_form form(test::runTreeDevice(845), nullptr);
+        messages();
+        form.hasUserCodeText = c.text != nullptr;
+        form.userCodeText = c.text ? c.text : "";
+        EXPECT_EQ(writeUserCode(form), c.field) << (c.text ? c.text : "(none)");
+        EXPECT_EQ(form.userCode, c.code) << (c.text ? c.text : "(none)");
+        EXPECT_EQ(numbers(), c.cut ? Strings{"4555"} : Strings{}) << (c.text ? c.text : "(none)");
+    }
+}
+
+TEST_F(JedecTest, DesignTextsCannotBreakTheFields) {
+    setHeaders("VOSK845");
+    parsed_->setHeader(PLAdsgn::kChip, "CH*P");
+    parsed_->setHeader(PLAdsgn::kAuthor, std::string("A\x02") + "B\x03");
+    parsed_->setHeader(PLAdsgn::kSignature, "#HABCD");
+    parsed_->options.optionWord2 |= OptionBlock::kInputRegisterHold; // -SH
+    asm_fuse_form &f = assemble(test::runTreeDevice(845));
+    ASSERT_TRUE(writeJedecFile(f, kBanner));
+    EXPECT_EQ(numbers(), (Strings{"4564", "4564", "5107", "4534"}));
+    const std::string jed = dir_.read("golden.JED");
+    EXPECT_NE(jed.find("AUTHOR:   A B \r\n"), std::string::npos);
+    EXPECT_NE(jed.find("\r\nCH P*\r\n"), std::string::npos);
+    const test::JedecContents c = test::readJedecText(jed);
+    EXPECT_EQ(c.error, "");
+    EXPECT_EQ(c.uField, "UH0000ABCD");
+    EXPECT_EQ(c.eField, "E1");
+    EXPECT_EQ(c.fields.size(), std::count(jed.begin(), jed.end(), '*'));
+    EXPECT_EQ(f.userCode, 0xABCDu);
+    const int rc = runJedutil(dir_ / "golden.JED", dir_ / "golden.bin");
+    if (rc != -1) {
+        EXPECT_EQ(rc, 0);
+    }
+}
+
+// The writer's failures: no new JEDEC file remains, an older one is removed,
+// an older placement file stays, and no temporary is left.
+TEST_F(JedecTest, ErrorsCountedKeepNoJedecFileAndNoNewPlacement) {
+    setHeaders("VOSK835");
+    dir_.write("golden.JED", "old");
+    dir_.write("golden.plc", "old placement");
+    asm_fuse_form &f = assemble(test::runTreeDevice(835));
+    msgSys().msg(4536).putUnsigned(3).apply(endMsg); // an error of the assembly
+    messages();
+    EXPECT_FALSE(writeJedecFile(f, kBanner));
+    EXPECT_EQ(numbers(), Strings{"4531"});
+    EXPECT_EQ(files(), (Strings{"VOSKFITR.MSG", "golden.plc"}));
+    EXPECT_EQ(dir_.read("golden.plc"), "old placement");
+}
+
+TEST_F(JedecTest, JedecOutputDisabledByTheParameterFile) {
+    setHeaders("VOSK835");
+    const std::string data = dir_ / "data/";
+    std::filesystem::create_directories(data);
+    std::string phy = readFile(std::string(VOSK_RUN_DIR) + "/PHY_835.DAT");
+    const size_t last = phy.find_last_of("1");
+    ASSERT_NE(last, std::string::npos);
+    phy[last] = '0';
+    std::ofstream(data + "PHY_835.DAT") << phy;
+    device dev(835, data);
+    ASSERT_EQ(dev.phyLastValue(), 0);
+    asm_fuse_form &f = assemble(dev);
+    EXPECT_FALSE(writeJedecFile(f, kBanner));
+    EXPECT_EQ(numbers(), Strings{"4551"});
+    EXPECT_EQ(files(), (Strings{"VOSKFITR.MSG", "data"}));
+}
+
+TEST_F(JedecTest, DirectoryInPlaceOfTheJedecFile) {
+    setHeaders("VOSK835");
+    std::filesystem::create_directories(dir_ / "golden.JED");
+    asm_fuse_form &f = assemble(test::runTreeDevice(835));
+    EXPECT_FALSE(writeJedecFile(f, kBanner));
+    EXPECT_EQ(numbers(), Strings{"4503"});
+    EXPECT_EQ(files(), (Strings{"VOSKFITR.MSG", "golden.JED"}));
+}
+
+TEST_F(JedecTest, PlacementFileThatCannotBeCreatedTakesTheJedecFile) {
+    setHeaders("VOSK835");
+    dir_.write("golden.JED", "old");
+    std::filesystem::create_directories(dir_ / "golden.plc");
+    asm_fuse_form &f = assemble(test::runTreeDevice(835));
+    EXPECT_FALSE(writeJedecFile(f, kBanner));
+    const Strings m = messages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0], "5047 " + (dir_ / "golden.plc"));
+    EXPECT_EQ(files(), (Strings{"VOSKFITR.MSG", "golden.plc"}));
+}
+
+TEST_F(JedecTest, ExistingFileInAnotherLetterCaseIsReplaced) {
+    setHeaders("VOSK835");
+    dir_.write("GOLDEN.jed", "old");
+    asm_fuse_form &f = assemble(test::runTreeDevice(835));
+    ASSERT_TRUE(writeJedecFile(f, kBanner));
+    EXPECT_EQ(files(), (Strings{"GOLDEN.jed", "VOSKFITR.MSG", "golden.plc"}));
+    EXPECT_EQ(test::readJedecText(dir_.read("GOLDEN.jed")).error, "");
+}
+
+TEST_F(JedecTest, NoJedecName) {
+    asm_fuse_form &f = assemble(test::runTreeDevice(835));
+    EXPECT_FALSE(writeJedecFile(f, kBanner));
+    EXPECT_EQ(numbers(), Strings{"4532"});
+}
+
+} // namespace
+} // namespace vosk::jedectest
