@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string_view>
@@ -57,7 +58,14 @@ public:
     int suspends() const { return suspends_; }
     int resumes() const { return resumes_; }
 
-    void present(const Screen &) override { ++presents_; }
+    // Called with the screen as each present() sees it (before each key read).
+    std::function<void(const Screen &)> onPresent;
+
+    void present(const Screen &screen) override {
+        ++presents_;
+        if (onPresent)
+            onPresent(screen);
+    }
     int readKey() override;
     void bell() override { ++bells_; }
     bool hasColours() const override { return colours_; }

@@ -9,8 +9,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/tui/backend.h"
+#include "platform/tui/form.h"
 #include "platform/tui/screen.h"
 
 namespace vosk::tui {
@@ -18,6 +20,23 @@ namespace vosk::tui {
 // The record the key read fills (kitKeyRecord): its code is the key's kit code.
 struct KeyRecord {
     int code = 0;
+};
+
+// What the program using the kit plugs into its key handling.
+struct KitHooks {
+    std::function<void()> help;                // F1 (default: "On-line help is not available" on the status line)
+    std::function<void()> viewRunSetup;        // F5 in fields and lists
+    std::function<void()> goSystem;            // F9 in menus and lists
+    std::function<void(int key)> placementKey; // F3 and F9 in form fields while placementKeys is on
+    std::function<void()> resumeMenuItem;      // before each key of the menu processor
+    std::function<bool()> confirmAbort;        // formRead's abort question; true leaves the form
+};
+
+class Kit;
+// A key table entry: a key code (key::kAnyOther for any other key) and its function.
+struct KeyBinding {
+    int code;
+    int (Kit::*function)();
 };
 
 class Kit {
@@ -73,7 +92,66 @@ public:
     // The kit's last error number (62, 64, 71), 0 when none.
     int error = 0;
 
+    // ---- forms and menus (form_edit.cpp, form_keys.cpp, menu.cpp) ----
+    KitHooks hooks;
+    bool placementKeys = false;   // F3 and F9 go to hooks.placementKey
+    bool questionPending = false; // no field prompt on the hint line meanwhile
+
+    // The kit state the key functions work on.
+    Form *currentForm = nullptr; // kitCurrentForm
+    int formAction = action::kNone;
+    int targetField = 0;
+    int lastAction = 0;
+    bool fieldMoved = false;
+    int typedKey = 0;
+    int cursorColumn = 0, displayColumn = 0;
+    bool insertMode = false;
+    std::vector<Form *> menuStack; // the bar, then each open pull-down
+    Field *currentField();
+
+    // The standard windows and form of the start-up (formStartUp).
+    void formStartUp();
+    Form standardForm;
+    Window listWindows[2], editWindow;
+
+    // _line_ed: edits the current field of currentForm until an action stands.
+    bool lineEdit();
+    bool fieldExitCheck(Field &field);
+    // The form read loop: 7 accepted, 6 aborted, 0 failed.
+    int formRead(int startField, Form &form, bool wrap);
+    // Redisplays a form's texts and fields (false: error 71 or 62).
+    bool formUpdate(Form &form);
+    // Shows a form's window and its contents; takes it down.
+    bool formUp(Form &form);
+    void formDown(Form &form);
+    // The menu processor: 1 when it ended with every menu closed, else 0.
+    int menuProcess(int menuNumber, Form &bar);
+    int helpKey(int key);
+    // Validation of every field (index of the first that fails, or -1) and
+    // the writing back of every field's value.
+    int validateFields(Form &form);
+    void convertFields(Form &form);
+
+    void drawField(Form &form, Field &field, bool active);
+    void drawItem(Form &form, int item, bool highlighted);
+    void setFieldText(Field &field, std::string_view text); // and redraws it
+
+    // Form key functions (the kit's and the shell's own).
+    int kdhelp(), kdlist(), kdundo(), kdclfld(), kdcleof(), kdbegfld(), kdendfld(), kdexit(), kdabort(), kdnfld(),
+        kddn(), kdpfld(), kdup(), kdfirst(), kdlast(), kdleft(), kdright(), kdins(), kddel(), kdbacksp(), kdexup(),
+        kdexdn(), kdpgup(), kdpgdn(), kdprtch();
+    // Menu key functions.
+    int kmesc(), kmsel(), kmfirst(), kmlast(), kmleft(), kmright(), kmup(), kmdn(), kmhot();
+    static const KeyBinding formKeys[];
+    static const KeyBinding menuKeys[];
+
 private:
+    void openMenu(Form &menu, Form &parent, int parentItem);
+    void closeMenu();
+    void markChanged(Field &field);
+    void pickNeighbourMenu(int step);
+    bool editable(Field &field);
+
     Screen screen_;
     std::unique_ptr<Backend> backend_;
     bool onTerminal_ = false;
