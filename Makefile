@@ -58,11 +58,12 @@ fuzz: bootstrap
 	  -artifact_prefix=build-fuzz/settings- \
 	  build-fuzz/corpus-settings fuzz/settings/seeds
 
-# The benchmarks of the reader, of the whole fitter core and of the JEDEC writer (not timed tests).
+# The benchmarks of the reader, of the whole fitter core, of the JEDEC writer and of a full screen redraw (not timed tests).
 bench: build
 	$(BUILD)/bench/reader_bench
 	$(BUILD)/bench/core_bench
 	$(BUILD)/bench/jedec_bench
+	$(BUILD)/bench/tui_bench
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) build-fuzz

@@ -1,5 +1,6 @@
 #include "platform/tui/kit.h"
 
+#include "platform/spawn.h"
 #include "platform/tui/curses_backend.h"
 
 namespace vosk::tui {
@@ -72,6 +73,13 @@ int Kit::leaveScreenFor(const std::function<int()> &run) {
     backend_->resume();
     backend_->present(screen_);
     return result;
+}
+
+int Kit::runChild(const std::string &hostPath, const std::vector<std::string> &args) {
+    return leaveScreenFor([&] {
+        SpawnResult r = runProgram(hostPath, args);
+        return r.started ? r.exitCode : -1;
+    });
 }
 
 } // namespace vosk::tui

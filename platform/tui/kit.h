@@ -88,6 +88,10 @@ public:
     // Gives the terminal to a child program while run() runs, then takes it
     // back with a full repaint; returns what run() returned.
     int leaveScreenFor(const std::function<int()> &run);
+    // Runs a program (platform starter, no shell) with the terminal its own;
+    // the screen comes back repainted. The child's exit code, -1 when it did
+    // not start.
+    int runChild(const std::string &hostPath, const std::vector<std::string> &args);
 
     // The kit's last error number (62, 64, 71), 0 when none.
     int error = 0;

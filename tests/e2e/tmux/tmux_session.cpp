@@ -1,0 +1,175 @@
+#include "tests/e2e/tmux/tmux_session.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace vosk::test {
+
+namespace {
+
+// Runs a program with an argument vector and returns its standard output.
+std::string capture(const std::vector<std::string> &argv, int *status) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char *> args;
+        for (const std::string &a : argv)
+            args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, size_t(n));
+    close(fds[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    if (status)
+        *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return out;
+}
+
+void pause() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+}
+
+} // namespace
+
+bool TmuxSession::available() {
+    int status = -1;
+    capture({"tmux", "-V"}, &status);
+    return status == 0;
+}
+
+TmuxSession::TmuxSession() {
+    std::string base = (std::filesystem::temp_directory_path() / "vosk-tmux-XXXXXX").string();
+    std::vector<char> name(base.begin(), base.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data()))
+        scratch_ = name.data();
+    socket_ = scratch_ + "/socket";
+    config_ = scratch_ + "/tmux.conf";
+    std::ofstream conf(config_);
+    conf << "set -g remain-on-exit on\n"
+            "set -g default-terminal tmux-256color\n"
+            "set -g status off\n"
+            "set -sg escape-time 0\n";
+}
+
+TmuxSession::~TmuxSession() {
+    if (started_)
+        tmux({"kill-server"});
+    std::error_code ec;
+    if (!scratch_.empty())
+        std::filesystem::remove_all(scratch_, ec);
+}
+
+std::string TmuxSession::tmux(const std::vector<std::string> &args, int *status) {
+    std::vector<std::string> argv = {"tmux", "-u", "-f", config_, "-S", socket_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return capture(argv, status);
+}
+
+bool TmuxSession::start(const std::string &program, const std::vector<std::string> &args, const std::string &workDir,
+                        const std::map<std::string, std::string> &env) {
+    std::vector<std::string> argv = {"new-session", "-d", "-x", "80", "-y", "25", "-s", "t", "-c", workDir};
+    std::map<std::string, std::string> all = env;
+    all.emplace("LC_ALL", "C.UTF-8");
+    for (const auto &[k, v] : all) {
+        argv.push_back("-e");
+        argv.push_back(k + "=" + v);
+    }
+    // Two or more words run directly, without a shell.
+    argv.push_back("/usr/bin/env");
+    argv.push_back(program);
+    argv.insert(argv.end(), args.begin(), args.end());
+    int status = -1;
+    tmux(argv, &status);
+    started_ = status == 0;
+    return started_;
+}
+
+void TmuxSession::sendKeys(const std::vector<std::string> &keys) {
+    std::vector<std::string> argv = {"send-keys", "-t", "t"};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    tmux(argv);
+}
+
+void TmuxSession::sendText(const std::string &text) {
+    tmux({"send-keys", "-t", "t", "-l", text});
+}
+
+std::vector<std::string> TmuxSession::rows() {
+    std::string out = tmux({"capture-pane", "-p", "-t", "t"});
+    std::vector<std::string> result;
+    size_t start = 0;
+    while (start < out.size() && result.size() < 25) {
+        size_t end = out.find('\n', start);
+        if (end == std::string::npos)
+            end = out.size();
+        std::string line = out.substr(start, end - start);
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        result.push_back(line);
+        start = end + 1;
+    }
+    result.resize(25);
+    return result;
+}
+
+std::string TmuxSession::row(int n) {
+    return rows()[size_t(n)];
+}
+
+bool TmuxSession::waitFor(const std::string &text, int timeoutMs) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < until) {
+        for (const std::string &r : rows())
+            if (r.find(text) != std::string::npos)
+                return true;
+        pause();
+    }
+    return false;
+}
+
+bool TmuxSession::waitForRow(int n, const std::string &text, int timeoutMs) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < until) {
+        if (row(n) == text)
+            return true;
+        pause();
+    }
+    return false;
+}
+
+bool TmuxSession::ended() {
+    return tmux({"display-message", "-p", "-t", "t", "#{pane_dead}"}).rfind("1", 0) == 0;
+}
+
+int TmuxSession::waitExit(int timeoutMs) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < until) {
+        std::string s = tmux({"display-message", "-p", "-t", "t", "#{pane_dead} #{pane_dead_status}"});
+        if (s.rfind("1 ", 0) == 0)
+            return std::atoi(s.c_str() + 2);
+        pause();
+    }
+    return -1;
+}
+
+} // namespace vosk::test
