@@ -167,6 +167,11 @@ CursesBackend::CursesBackend(std::FILE *in, std::FILE *out, const char *termType
     outFd_ = fileno(out);
     termios saved{};
     bool haveSaved = tcgetattr(inFd_, &saved) == 0;
+    // The handlers from before curses put in its own: after ours has given
+    // the terminal back, the signal does what it did before the kit.
+    struct sigaction before[2]{};
+    for (int i = 0; i < 2; ++i)
+        sigaction(kSignals[i], nullptr, &before[i]);
     screen_ = newterm(termType, out, in);
     if (!screen_)
         return;
@@ -198,7 +203,11 @@ CursesBackend::CursesBackend(std::FILE *in, std::FILE *out, const char *termType
             struct sigaction ours {};
             ours.sa_handler = onEndSignal;
             sigemptyset(&ours.sa_mask);
-            g_open.handled[i] = sigaction(kSignals[i], &ours, &g_open.previous[i]) == 0;
+            g_open.previous[i] = before[i];
+            g_open.handled[i] = false;
+            if (!(before[i].sa_flags & SA_SIGINFO) && before[i].sa_handler == SIG_IGN)
+                continue; // an ignored signal (nohup) stays ignored
+            g_open.handled[i] = sigaction(kSignals[i], &ours, nullptr) == 0;
         }
         g_open.active = 1;
     }

@@ -185,7 +185,7 @@ bool Kit::formUpdate(Form &form) {
     return true;
 }
 
-bool Kit::formUp(Form &form) {
+bool Kit::fm_up(Form &form) {
     if (!form.window.defined()) {
         error = 71;
         return false;
@@ -231,7 +231,7 @@ bool isOrdinary(int code) {
 
 } // namespace
 
-bool Kit::lineEdit() {
+bool Kit::_line_ed() {
     Form *form = currentForm;
     if (!form || form->current < 0 || form->current >= form->count())
         return false;
@@ -347,7 +347,7 @@ bool Kit::fieldExitCheck(Field &f) {
     return true;
 }
 
-int Kit::validateFields(Form &form) {
+int Kit::_fldsval(Form &form) {
     Form *saved = currentForm;
     int savedCurrent = form.current;
     currentForm = &form;
@@ -365,7 +365,7 @@ int Kit::validateFields(Form &form) {
     return failing;
 }
 
-void Kit::convertFields(Form &form) {
+void Kit::_fldscnv(Form &form) {
     for (auto &f : form.fields)
         if (f->type == FieldType::Text && f->value)
             *f->value = f->trimmedText();
@@ -399,7 +399,7 @@ int Kit::formRead(int startField, Form &form, bool wrap) {
     int savedAction = formAction, savedTarget = targetField, savedLast = lastAction;
     bool savedMoved = fieldMoved;
 
-    if (!form.window.shown() && !formUp(form))
+    if (!form.window.shown() && !fm_up(form))
         return action::kFailed;
     currentForm = &form;
     form.current = std::clamp(startField, 0, std::max(form.count() - 1, 0));
@@ -408,7 +408,7 @@ int Kit::formRead(int startField, Form &form, bool wrap) {
     int result = action::kFailed;
     for (;;) {
         int from = form.current;
-        if (!lineEdit()) {
+        if (!_line_ed()) {
             result = action::kFailed;
             break;
         }
@@ -426,7 +426,7 @@ int Kit::formRead(int startField, Form &form, bool wrap) {
             to = wrap ? lastOpen(form) : firstOpen(form);
         form.current = to;
         if (act == action::kAccept) {
-            int failing = validateFields(form);
+            int failing = _fldsval(form);
             if (failing >= 0) {
                 form.current = failing;
                 continue;
@@ -435,7 +435,7 @@ int Kit::formRead(int startField, Form &form, bool wrap) {
                 form.current = firstOpen(form);
                 continue;
             }
-            convertFields(form);
+            _fldscnv(form);
             result = action::kAccept;
             break;
         }

@@ -119,22 +119,22 @@ public:
     Window listWindows[2], editWindow;
 
     // _line_ed: edits the current field of currentForm until an action stands.
-    bool lineEdit();
+    bool _line_ed();
     bool fieldExitCheck(Field &field);
     // The form read loop: 7 accepted, 6 aborted, 0 failed.
     int formRead(int startField, Form &form, bool wrap);
     // Redisplays a form's texts and fields (false: error 71 or 62).
     bool formUpdate(Form &form);
     // Shows a form's window and its contents; takes it down.
-    bool formUp(Form &form);
+    bool fm_up(Form &form);
     void formDown(Form &form);
     // The menu processor: 1 when it ended with every menu closed, else 0.
-    int menuProcess(int menuNumber, Form &bar);
+    int mn_proc(int menuNumber, Form &bar);
     int helpKey(int key);
     // Validation of every field (index of the first that fails, or -1) and
     // the writing back of every field's value.
-    int validateFields(Form &form);
-    void convertFields(Form &form);
+    int _fldsval(Form &form);
+    void _fldscnv(Form &form);
 
     void drawField(Form &form, Field &field, bool active);
     void drawItem(Form &form, int item, bool highlighted);

@@ -43,7 +43,7 @@ void Kit::openMenu(Form &menu, Form &parent, int parentItem) {
     menu.parent = &parent;
     menu.menuBar = false;
     menu.current = 0;
-    formUp(menu);
+    fm_up(menu);
     menuStack.push_back(&menu);
     currentForm = &menu;
     drawItem(menu, menu.current, true);
@@ -212,7 +212,7 @@ int Kit::kmhot() {
     return 1;
 }
 
-int Kit::menuProcess(int menuNumber, Form &bar) {
+int Kit::mn_proc(int menuNumber, Form &bar) {
     if (menuNumber < 0 || menuNumber >= bar.count()) {
         error = 64;
         return 0;
@@ -225,7 +225,7 @@ int Kit::menuProcess(int menuNumber, Form &bar) {
 
     bar.menuBar = true;
     bar.parent = nullptr;
-    formUp(bar);
+    fm_up(bar);
     menuStack.push_back(&bar);
     currentForm = &bar;
     bar.current = menuNumber;
@@ -241,7 +241,7 @@ int Kit::menuProcess(int menuNumber, Form &bar) {
         Form *menu = currentForm;
         drawItem(*menu, menu->current, true);
         int previous = menu->current;
-        if (!lineEdit()) {
+        if (!_line_ed()) {
             result = 0;
             break;
         }

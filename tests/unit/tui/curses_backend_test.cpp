@@ -6,10 +6,13 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <clocale>
+#include <csignal>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -169,6 +172,53 @@ TEST(CursesBackend, DrawsBoxCharactersAsUnicodeOrLineCharacters) {
         EXPECT_EQ(out.find("↑↓") != std::string::npos, utf8);
     }
     std::setlocale(LC_CTYPE, "C");
+}
+
+} // namespace
+
+namespace {
+
+// A program ended by SIGTERM or SIGHUP leaves the terminal as it found it.
+TEST(CursesBackend, EndSignalsGiveTheTerminalBack) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+        int master = -1, slave = -1;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        termios before{};
+        tcgetattr(slave, &before);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            std::FILE *in = fdopen(dup(slave), "r");
+            std::FILE *out = fdopen(dup(slave), "w");
+            CursesBackend backend(in, out, "xterm");
+            ssize_t n = write(ready[1], "r", 1);
+            (void)n;
+            for (;;)
+                pause();
+        }
+        char c;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        termios during{};
+        tcgetattr(slave, &during);
+        EXPECT_FALSE(during.c_lflag & ICANON);
+        // Drain what curses wrote so far, so the child never blocks on output.
+        pollfd p{master, POLLIN, 0};
+        char buffer[4096];
+        while (::poll(&p, 1, 50) == 1 && read(master, buffer, sizeof buffer) > 0) {
+        }
+        kill(pid, sig);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+        termios after{};
+        tcgetattr(slave, &after);
+        EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), before.c_lflag & (ICANON | ECHO | ISIG)) << sig;
+        close(ready[0]);
+        close(ready[1]);
+        close(master);
+        close(slave);
+    }
 }
 
 } // namespace

@@ -106,7 +106,7 @@ TEST_F(FormTest, AbortQuestionOnlyInWrappingForms) {
 TEST_F(FormTest, CursorKeysInsideAField) {
     values[0] = "abcde"; // fills the field
     values[2] = "ab";
-    kit.formUp(form);
+    kit.fm_up(form);
     kit.currentForm = &form;
     form.current = 0;
     // End after a text that fills the field stops on its last character;
@@ -337,6 +337,31 @@ TEST_F(ChoiceListTest, FieldWithoutAListShowsANotice) {
     EXPECT_EQ(kit.formRead(0, form, false), action::kAccept);
     EXPECT_EQ(shotRow(1, 11, 22, 29), "No choice list for this field");
     EXPECT_EQ(port, "LPT2");
+}
+
+} // namespace
+
+namespace {
+
+TEST(FormShellHooks, F5PlacementKeysAndMenuF9) {
+    Kit kit(std::make_unique<MemoryBackend>());
+    Form form;
+    form.window.define(WindowSpec(0, 0, 3, 20));
+    std::string v = "ab";
+    form.addField(0, 0, "XX", &v).prompt = "the field's hint";
+    std::vector<int> seen;
+    kit.hooks.viewRunSetup = [&] { seen.push_back(-63); };
+    kit.hooks.placementKey = [&](int key) { seen.push_back(key); };
+    // Placement keys off: F3 is undo, F9 nothing; on: both go to the hook.
+    kit.memory()->push({key::kF5, 'x', key::kF3, key::kF9, key::kF10});
+    EXPECT_EQ(kit.formRead(0, form, false), action::kAccept);
+    EXPECT_EQ(v, "ab");
+    EXPECT_EQ(kit.screen().rowText(23).substr(0, 16), "the field's hint");
+    kit.placementKeys = true;
+    kit.memory()->push({'x', key::kF3, key::kF9, key::kF10});
+    EXPECT_EQ(kit.formRead(0, form, false), action::kAccept);
+    EXPECT_EQ(v, "xb");
+    EXPECT_EQ(seen, (std::vector<int>{-63, key::kF3, key::kF9}));
 }
 
 } // namespace

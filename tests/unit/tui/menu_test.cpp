@@ -43,7 +43,7 @@ protected:
     }
     int run(std::initializer_list<int> codes, int menu = 0) {
         kit.memory()->push(codes);
-        return kit.menuProcess(menu, bar);
+        return kit.mn_proc(menu, bar);
     }
     std::string row(int r) { return cp437ToUtf8(kit.screen().rowText(r)); }
 
@@ -75,7 +75,7 @@ TEST_F(MenuTest, HotLetterOnTheBarOpensItsMenuAndOtherLettersRing) {
     kit.memory()->push({key::kEsc, 'v', key::kDown, key::kEnter});
     kit.memory()->push({'z', key::kEsc, 'q', key::kEsc});
     kit.bellOption = true;
-    EXPECT_EQ(kit.menuProcess(0, bar), 1);
+    EXPECT_EQ(kit.mn_proc(0, bar), 1);
     EXPECT_EQ(calls, std::vector<std::string>{"view:1"});
     // 'z' in a pull-down (no hot letters there) and 'q' on the bar ring.
     EXPECT_EQ(kit.memory()->bells(), 2);
@@ -122,7 +122,7 @@ TEST_F(MenuTest, HandlerResultsCloseLevels) {
         kit.memory()->push({key::kDown, key::kEnter, key::kDown, key::kEnter, key::kEnter});
         size_t before = kit.memory()->pending();
         kit.memory()->push({key::kEsc, key::kEsc, key::kEsc, key::kEsc});
-        EXPECT_EQ(kit.menuProcess(0, bar), 1) << c.result;
+        EXPECT_EQ(kit.mn_proc(0, bar), 1) << c.result;
         (void)before;
         ASSERT_GE(depths.size(), 5u);
         if (c.depthAfter == 0)
@@ -144,12 +144,26 @@ TEST_F(MenuTest, ResumeHookRunsBeforeEachKeyAndBadMenuNumber) {
     run({key::kEnter, key::kEsc, key::kEsc});
     EXPECT_EQ(calls, std::vector<std::string>{"file:2"});
     EXPECT_EQ(resumes, 3);
-    EXPECT_EQ(kit.menuProcess(4, bar), 0);
+    EXPECT_EQ(kit.mn_proc(4, bar), 0);
     EXPECT_EQ(kit.error, 64);
     // Menu number 3 opens VIEW.
     calls.clear();
     run({key::kEnter, key::kEsc, key::kEsc}, 3);
     EXPECT_EQ(calls, std::vector<std::string>{"view:0"});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MenuTest, F9AndF5InMenusGoToTheShell) {
+    int system = 0, runSetup = 0;
+    kit.hooks.goSystem = [&] { ++system; };
+    kit.hooks.viewRunSetup = [&] { ++runSetup; };
+    run({key::kF9, key::kF5, key::kF1, key::kEsc, key::kEsc});
+    EXPECT_EQ(system, 1);
+    EXPECT_EQ(runSetup, 1);
+    EXPECT_TRUE(calls.empty());
 }
 
 } // namespace
