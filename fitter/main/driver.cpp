@@ -19,6 +19,7 @@
 #include "fitter/core/prep/design_prep.h"
 #include "fitter/core/reader/pla_reader.h"
 #include "fitter/main/banner.h"
+#include "fitter/partition/key_source.h"
 #include "fitter/partition/partition.h"
 #include "platform/disk_space.h"
 #include "platform/dos_path.h"
@@ -336,13 +337,25 @@ int fitterMain(int argc, char **argv) {
     stopOnErrors();
 
     normalized.partition = &partition;
-    if (partition.prepare(normalized) == kPartitionStopped) {
+    int16_t partitioned;
+    {
+        // Esc or Ctrl+C stop the search only while it runs.
+        TerminalKeys keys;
+        partition.keys = &keys;
+        partitioned = partition.partitionDesign(normalized);
+        partition.keys = nullptr;
+    }
+    if (partitioned == kPartitionStopped) {
         // A consistency stop ends the run at its message.
         std::fflush(nullptr);
         return 255;
     }
-    partition.signals->sort();
-    partition.writeEqnPla();
+    if (partitioned != 0) {
+        msgSys().msg(8007).apply(endMsg);
+        printEndCounters(true);
+        std::fflush(nullptr);
+        return 255;
+    }
 
     printEndCounters();
     std::fflush(nullptr);

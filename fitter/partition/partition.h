@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fitter/partition/block.h"
 #include "fitter/partition/device_dbase.h"
 #include "fitter/partition/pin_table.h"
 #include "fitter/partition/signal_table.h"
@@ -21,6 +22,14 @@ class logicalDsgn;
 class PLAdsgn;
 class device;
 class nam_list;
+
+// The keys the search reads between passes: -1 none, 27 Esc, 3 Ctrl+C,
+// anything else another key.
+class KeySource {
+public:
+    virtual ~KeySource() = default;
+    virtual int poll() = 0;
+};
 
 // Raised by a consistency stop (messages 8001 and 8005): the run ends at once.
 struct PartitionStop {};
@@ -41,13 +50,55 @@ struct partition_struct {
     // The device-dependent set-up; no tables built yet.
     void setUp(logicalDsgn &normalized);
     void countPlacementObjects();
-    // Setup, both table builds and the fixed-block check as the first call of
-    // the run does them; kPartitionStopped after a consistency stop, else 0.
+    // Setup and both table builds, as the first call of a run does them;
+    // throws PartitionStop after message 8005.
+    void buildTables(logicalDsgn &normalized);
+    // Setup, both builds and the fixed-block check; kPartitionStopped after
+    // a consistency stop, else 0.
     int16_t prepare(logicalDsgn &normalized);
     // Throws PartitionStop (after message 8001) when the fixed blocks disagree.
     void checkFixedBlocks();
-    // The debug dump "eqn.pla"; nothing at debug level 0.
+
+    // The entry of every partitioning attempt: 0 every unit has a block, 1
+    // partitioning failed, kPartitionStopped after a consistency stop.
+    int16_t partitionDesign(logicalDsgn &normalized);
+    int16_t startPartitioning();
+    int16_t runPartitioning();
+    int16_t greedyPass();
+    int16_t placeFixedSignals();
+    void setBlockLimits();
+    void trialAllBlocks(eqnset_struct &unit);
+    int16_t chooseBlock() const;
+    int16_t breakTie(int16_t choice, int16_t candidate) const;
+    int16_t placeInBestBlock(eqnset_struct &unit, uint16_t index);
+    int16_t tryAddToBlock(uint16_t block, eqnset_struct &unit, uint16_t index);
+    int16_t moveOrSwap(uint16_t index);
+    void clearMarks();
+    void recomputePriorities();
+    uint16_t addGndSetReset();
+    void listUnpartitioned(uint16_t index);
+    // Raises the failing unit at index ahead of the nearest earlier unit not
+    // yet passed; false when there is none.
+    bool raiseAhead(uint16_t index);
+    // The block-limits file; read by the limits step (not yet: 0).
+    int readLimitsFile();
+
+    // The debug dumps; nothing at debug level 0.
     void writeEqnPla() const;
+    void writePartPla() const;
+
+    // Sorts the signal table and keeps the place of every unit by identity.
+    void sortSignals();
+    uint16_t positionOf(uint16_t unitId) const { return positionOfId_[unitId]; }
+    eqnset_struct &unitById(uint16_t unitId) { return signals->unit(positionOfId_[unitId]); }
+
+    // Hooks the search calls for a unit that fits nowhere (a move, a swap);
+    // each places the unit (1) or not (-1). Null hooks place nothing.
+    int16_t (*moveHook)(partition_struct &, uint16_t index) = nullptr;
+    int16_t (*swapHook)(partition_struct &, uint16_t index) = nullptr;
+    // After a pass that placed every unit: the fan-in reduction and the
+    // rebalancing swaps.
+    void (*afterCompletePassHook)(partition_struct &) = nullptr;
 
     // The fan-in overflow report for signal s on a full list of capacity k;
     // contents, when given, are listed (the member list passes none).
@@ -89,7 +140,9 @@ struct partition_struct {
     std::unique_ptr<pinlist_struct> pinTable;
     std::unique_ptr<device_dbase> dbase;
     std::unique_ptr<eqntbl_struct> signals;
-    std::vector<uint16_t> blockConflicts; // per block, until the block objects exist
+    std::vector<block_835_struct> blocks; // block order = index order
+    std::vector<block_835_struct> afterFixedBackup;
+    std::vector<block_835_struct> bestBackup;
     struct BlockOrderEntry {
         int16_t key = 0;
         uint16_t block = 0;
@@ -99,11 +152,21 @@ struct partition_struct {
     // The capacity of every list of nominal capacity 34: 34, or 33 for the
     // VOSK755, VOSK835 and VOSK845.
     uint16_t faninCapacity = 34;
-    // Once-per-run flags of the driver.
+    // Once-per-run state of the search.
+    bool backupsCreated = false;
     bool eqnPlaWritten = false;
+    bool gndModeUsed = false;
+    int16_t savedFailingSignal = -1;
+    uint16_t dotCount = 0; // progress dots on the current log line
+    // Where the search reads keys (Esc, Ctrl+C) between passes; null: none.
+    KeySource *keys = nullptr;
+
+private:
+    std::vector<uint16_t> positionOfId_;
 };
 
 // The name of "eqn.pla" in the work directory.
 inline constexpr const char *kEqnPlaName = "eqn.pla";
+inline constexpr const char *kPartPlaName = "part.pla";
 
 } // namespace vosk

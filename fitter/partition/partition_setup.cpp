@@ -25,9 +25,11 @@ void partition_struct::setUp(logicalDsgn &normalized) {
         dbase = std::make_unique<dbase_835>(*dev, *this);
     }
     blockCount = uint16_t(dbase->blockCount() & 0x3FF);
-    blockConflicts.assign(blockCount, 0);
+    blocks.assign(blockCount, block_835_struct{});
     signals = std::make_unique<eqntbl_struct>();
     blockOrder.assign(blockCount, BlockOrderEntry{});
+    for (block_835_struct &b : blocks)
+        b.initTables(*dbase);
     countPlacementObjects();
 }
 
@@ -43,16 +45,29 @@ void partition_struct::countPlacementObjects() {
     pinObjectCount = uint16_t(pins & 0x3FF);
 }
 
+void partition_struct::buildTables(logicalDsgn &normalized) {
+    setUp(normalized);
+    pinTable->build(normalized, *dbase);
+    signals->build(*this);
+    positionOfId_.resize(signals->count());
+    for (uint16_t i = 0; i < signals->count(); ++i)
+        positionOfId_[signals->unit(i).id] = i;
+}
+
 int16_t partition_struct::prepare(logicalDsgn &normalized) {
     try {
-        setUp(normalized);
-        pinTable->build(normalized, *dbase);
-        signals->build(*this);
+        buildTables(normalized);
         checkFixedBlocks();
     } catch (const PartitionStop &) {
         return kPartitionStopped;
     }
     return 0;
+}
+
+void partition_struct::sortSignals() {
+    signals->sort();
+    for (uint16_t i = 0; i < signals->count(); ++i)
+        positionOfId_[signals->unit(i).id] = i;
 }
 
 void partition_struct::checkFixedBlocks() {
@@ -103,13 +118,13 @@ void partition_struct::setAbort() {
 }
 
 void partition_struct::flagBlock(int16_t block, uint16_t bits) {
-    if (block >= 0 && size_t(block) < blockConflicts.size())
-        blockConflicts[block] = uint16_t(blockConflicts[block] | bits);
+    if (block >= 0 && size_t(block) < blocks.size())
+        blocks[block].conflicts = uint16_t(blocks[block].conflicts | bits);
 }
 
 void partition_struct::flagAllBlocks(uint16_t bits) {
-    for (uint16_t &c : blockConflicts)
-        c = uint16_t(c | bits);
+    for (block_835_struct &b : blocks)
+        b.conflicts = uint16_t(b.conflicts | bits);
 }
 
 } // namespace vosk

@@ -134,7 +134,9 @@ private:
             pininfo_struct &info = *e.info;
             info.cls = cls;
             info.polarityCode = p.polarityCode();
-            if (p.block)
+            // A group letter beyond the device's blocks was reported and
+            // ignored by the checks.
+            if (p.block && p.block <= dbase_.blockCount())
                 info.fixedBlock = int16_t(p.block - 1);
             if (p.flags & PinNode::kAsync)
                 info.flags |= pininfo_struct::kAsyncList;

@@ -34,6 +34,8 @@ struct prdterm_struct {
 struct block_eqn {
     uint16_t count = 0;
     int16_t id = -1;
+
+    bool operator==(const block_eqn &) const = default;
 };
 
 // A clock equation: its term, polarity, input signal and bound clock pin.

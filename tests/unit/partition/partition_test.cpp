@@ -108,8 +108,8 @@ TEST_F(DatabaseTest, AnImpossibleCountMarksTheRecordAndEveryBlock) {
     ASSERT_TRUE(y && y->syncPts);
     EXPECT_TRUE(y->syncPts->impossible());
     EXPECT_EQ(y->syncPts->clusters, 0); // a failed lookup's 0 never counts as needing nothing
-    for (uint16_t c : part().blockConflicts)
-        EXPECT_EQ(c & 0x020, 0x020);
+    for (const block_835_struct &b : part().blocks)
+        EXPECT_EQ(b.conflicts & 0x020, 0x020);
 }
 
 TEST_F(DatabaseTest, PriorityByPhase) {

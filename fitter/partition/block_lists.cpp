@@ -1,0 +1,168 @@
+// A block's fan-in list and member list.
+#include <algorithm>
+
+#include "fitter/core/messages/msgsys.h"
+#include "fitter/partition/block.h"
+#include "fitter/partition/partition.h"
+
+namespace vosk {
+
+bool in_nam_list::addUse(partition_struct &partition, int16_t signal) {
+    for (Entry &e : entries_)
+        if (e.signal == signal) {
+            ++e.uses;
+            return true;
+        }
+    if (entries_.size() >= partition.faninCapacity) {
+        const std::vector<int16_t> contents = signals();
+        partition.reportListOverflow(signal, partition.faninCapacity, &contents);
+        return false;
+    }
+    entries_.push_back({signal, 1});
+    return true;
+}
+
+void in_nam_list::removeUse(int16_t signal) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+        if (it->signal == signal) {
+            if (it->uses)
+                --it->uses;
+            if (it->uses == 0)
+                entries_.erase(it);
+            return;
+        }
+}
+
+bool in_nam_list::contains(int16_t signal) const {
+    for (const Entry &e : entries_)
+        if (e.signal == signal)
+            return true;
+    return false;
+}
+
+uint16_t in_nam_list::sharedCount(const nam_list &unitFanin) const {
+    uint16_t n = 0;
+    for (int16_t s : unitFanin.items())
+        if (contains(s))
+            ++n;
+    return n;
+}
+
+void in_nam_list::sort() {
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const Entry &a, const Entry &b) { return uint16_t(a.signal) < uint16_t(b.signal); });
+}
+
+std::vector<int16_t> in_nam_list::signals() const {
+    std::vector<int16_t> out;
+    out.reserve(entries_.size());
+    for (const Entry &e : entries_)
+        out.push_back(e.signal);
+    return out;
+}
+
+bool in_nam_list::operator==(const in_nam_list &other) const {
+    if (entries_.size() != other.entries_.size())
+        return false;
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].signal != other.entries_[i].signal || entries_[i].uses != other.entries_[i].uses)
+            return false;
+    return true;
+}
+
+int16_t memberList::find(uint16_t unit) const {
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].unit == unit)
+            return int16_t(i);
+    return -1;
+}
+
+int16_t memberList::add(partition_struct &partition, int16_t pin, int16_t node, int16_t inputRegister, int16_t clusters,
+                        uint16_t unit) {
+    if (const int16_t at = find(unit); at != -1)
+        return at;
+    if (entries_.size() >= partition.faninCapacity) {
+        partition.reportListOverflow(pin != -1 ? pin : node, partition.faninCapacity, nullptr);
+        return int16_t(entries_.size());
+    }
+    Entry e;
+    e.unit = unit;
+    e.pin = pin;
+    e.node = node;
+    e.inputRegister = inputRegister;
+    e.clusters = clusters;
+    entries_.push_back(e);
+    return int16_t(entries_.size() - 1);
+}
+
+void memberList::markKept(partition_struct &partition, uint16_t unit) {
+    if (const int16_t at = find(unit); at != -1)
+        entries_[at].kept = 1;
+    else if (entries_.size() >= partition.faninCapacity)
+        partition.reportListOverflow(-1, partition.faninCapacity, nullptr);
+}
+
+void memberList::markAsync(partition_struct &partition, uint16_t unit) {
+    if (const int16_t at = find(unit); at != -1)
+        entries_[at].async = 1;
+    else if (entries_.size() >= partition.faninCapacity)
+        partition.reportListOverflow(-1, partition.faninCapacity, nullptr);
+}
+
+bool memberList::isAsync(uint16_t unit) const {
+    const int16_t at = find(unit);
+    return at != -1 && entries_[at].async;
+}
+
+bool memberList::asyncOfPinNode(int16_t index) const {
+    for (const Entry &e : entries_)
+        if (e.pin == index || e.node == index)
+            return e.async;
+    return false;
+}
+
+int16_t memberList::findPinNode(int16_t index, int column) const {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const Entry &e = entries_[i];
+        const int16_t v = column == 1 ? e.pin : column == 2 ? e.node : e.inputRegister;
+        if (v == index)
+            return int16_t(i);
+    }
+    return -1;
+}
+
+int16_t memberList::findAny(int16_t index, int &column) const {
+    for (column = 1; column <= 3; ++column)
+        if (const int16_t at = findPinNode(index, column); at != -1)
+            return at;
+    column = 0;
+    return -1;
+}
+
+int16_t memberList::findPinOrNode(int16_t pin, int16_t node) const {
+    if (pin != -1)
+        return findPinNode(pin, 1);
+    if (node != -1)
+        return findPinNode(node, 2);
+    return -1;
+}
+
+bool memberList::remove(uint16_t unit) {
+    const int16_t at = find(unit);
+    if (at == -1) {
+        msgSys().msg(8010).putUnsigned(unit).apply(endMsg);
+        return false;
+    }
+    entries_.erase(entries_.begin() + at);
+    return true;
+}
+
+void memberList::sortByPinThenNode() {
+    std::stable_sort(entries_.begin(), entries_.end(), [](const Entry &a, const Entry &b) {
+        if (a.pin != b.pin)
+            return uint16_t(a.pin) < uint16_t(b.pin);
+        return uint16_t(a.node) < uint16_t(b.node);
+    });
+}
+
+} // namespace vosk
