@@ -74,6 +74,8 @@ struct partition_struct {
     int16_t tryAddToBlock(uint16_t block, eqnset_struct &unit, uint16_t index);
     int16_t moveOrSwap(uint16_t index);
     void clearMarks();
+    // One progress dot; twenty a line.
+    void progressDot();
     void recomputePriorities();
     uint16_t addGndSetReset();
     void listUnpartitioned(uint16_t index);

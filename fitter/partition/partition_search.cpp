@@ -67,8 +67,7 @@ int16_t partition_struct::runPartitioning() {
         if (placeFixedSignals() == 1) {
             createBackups();
             bestReached = 0;
-            logText(". ");
-            ++dotCount;
+            progressDot();
             result = 1;
         } else {
             state = kSearching;
@@ -141,10 +140,7 @@ int16_t partition_struct::runPartitioning() {
                 return 1;
             }
             // Backtracking: one more pass.
-            if (dotCount == 20)
-                endLine(" \n");
-            logText(". ");
-            ++dotCount;
+            progressDot();
             if (currentReached > bestReached) {
                 bestBackup = blocks;
                 savedFailingSignal = failingSignal;
@@ -154,6 +150,15 @@ int16_t partition_struct::runPartitioning() {
             failingSignal = -1;
         }
     }
+}
+
+void partition_struct::progressDot() {
+    if (dotCount == 20) {
+        logText(" \n");
+        dotCount = 0;
+    }
+    logText(". ");
+    ++dotCount;
 }
 
 int16_t partition_struct::placeFixedSignals() {
