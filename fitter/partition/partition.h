@@ -82,7 +82,8 @@ struct partition_struct {
     // Raises the failing unit at index ahead of the nearest earlier unit not
     // yet passed; false when there is none.
     bool raiseAhead(uint16_t index);
-    // The block-limits file; read by the limits step (not yet: 0).
+    // The block-limits file: 1 when it was found and read (step 2 of the
+    // limits step), 0 when the design has none.
     int readLimitsFile();
 
     // The debug dumps; nothing at debug level 0.

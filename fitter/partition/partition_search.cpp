@@ -193,10 +193,6 @@ int16_t partition_struct::placeFixedSignals() {
     return 0;
 }
 
-int partition_struct::readLimitsFile() {
-    return 0;
-}
-
 void partition_struct::setBlockLimits() {
     // 1. Every block starts empty with the device's limits.
     for (uint16_t i = 0; i < blockCount; ++i)
