@@ -201,4 +201,11 @@ std::string outputFileName(std::string_view name, std::string_view extension) {
     return out;
 }
 
+std::string fileStem(std::string_view name) {
+    const size_t sep = name.find_last_of("/\\:");
+    if (sep != std::string_view::npos)
+        name.remove_prefix(sep + 1);
+    return std::string(name.substr(0, name.find('.')));
+}
+
 } // namespace vosk

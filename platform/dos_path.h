@@ -51,6 +51,11 @@ std::string findCaseInsensitive(const std::string &hostPath);
 // with the extension appended ("d.1/x.y.pla" with ".rpt" gives "d.1/x.rpt").
 std::string outputFileName(std::string_view name, std::string_view extension);
 
+// The file-name part of a name (after its last '\\', '/' or drive colon) cut
+// at its first '.': the work-directory base of the design's output files
+// ("dir.v2/top.pla" gives "top", "a.b.pla" gives "a").
+std::string fileStem(std::string_view name);
+
 // The directory of the running program (from /proc/self/exe) with a trailing
 // '/', or empty when it cannot be read.
 std::string programDirectory();

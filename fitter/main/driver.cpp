@@ -21,6 +21,7 @@
 #include "fitter/main/banner.h"
 #include "fitter/partition/key_source.h"
 #include "fitter/partition/partition.h"
+#include "fitter/placeroute/driver/place_route.h"
 #include "platform/disk_space.h"
 #include "platform/dos_path.h"
 #include "platform/text.h"
@@ -121,6 +122,9 @@ device *buildDevice(FitterRun &run, PLAdsgn &design) {
 }
 
 } // namespace
+
+FitterRun::FitterRun() = default;
+FitterRun::~FitterRun() = default;
 
 FitterRun &fitterRun() {
     static FitterRun run;
@@ -274,6 +278,27 @@ bool prepareAndCheck(PLAdsgn &design, device &dev, logicalDsgn &normalized) {
     return true;
 }
 
+// The engine's set-up (unless "W=" skips place and route). False when the
+// routing data is missing or damaged; a refused debug listing ends the
+// program with exit code 1.
+bool setUpEngine(FitterRun &run, PLAdsgn &design, const device &dev) {
+    run.engine = std::make_unique<PlaceRouteEngine>();
+    if (design.options.skipPlaceRoute())
+        return true;
+    std::string designFile = headerText(design, PLAdsgn::kDesignFileName);
+    if (designFile.empty())
+        designFile = headerText(design, PLAdsgn::kInputFileName);
+    const EngineSetup setup = initPlaceRoute(
+        *run.engine, run.dataDirectory, design.options.keyCode, static_cast<uint16_t>(design.options.runTimeLimit()),
+        "VOSK" + std::to_string(dev.number()), designFile, &design.options.statusWord,
+        static_cast<int16_t>(dev.firstNodeNumber()));
+    if (setup == EngineSetup::Refused) {
+        std::fflush(nullptr);
+        std::exit(1);
+    }
+    return setup == EngineSetup::Ready;
+}
+
 } // namespace
 
 int fitterMain(int argc, char **argv) {
@@ -336,6 +361,11 @@ int fitterMain(int argc, char **argv) {
     }
     stopOnErrors();
 
+    if (!setUpEngine(run, design, *dev)) {
+        printEndCounters(true);
+        return 255;
+    }
+
     normalized.partition = &partition;
     int16_t partitioned;
     {
@@ -357,6 +387,7 @@ int fitterMain(int argc, char **argv) {
         return 255;
     }
 
+    run.engine->closeEngineFiles();
     printEndCounters();
     std::fflush(nullptr);
     return msgSys().errorCount() ? 255 : 0;

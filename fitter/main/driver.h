@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vosk {
 
 class PLAdsgn;
+class PlaceRouteEngine;
 class device;
 
 // Process-wide state of one fitter run. The fatal hook and the out-of-memory
@@ -25,6 +27,9 @@ struct FitterRun {
     PLAdsgn *design = nullptr;      // the parsed design, while main's frame holds it
     device *dev = nullptr;          // the device description, never freed
     uint16_t *statusWord = nullptr; // the parsed design's status word, once it exists
+    std::unique_ptr<PlaceRouteEngine> engine; // the place-and-route engine, from the end of the checks
+    FitterRun();
+    ~FitterRun();
 };
 
 FitterRun &fitterRun();

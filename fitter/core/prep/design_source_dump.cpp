@@ -12,6 +12,7 @@
 #include "fitter/core/prep/design_prep.h"
 #include "fitter/core/prep/prep_util.h"
 #include "platform/clock.h"
+#include "platform/dos_path.h"
 #include "platform/text_file.h"
 #include "platform/whole_file.h"
 
@@ -259,23 +260,13 @@ private:
     std::string text_;
 };
 
-// The file's base: the part after the last directory separator or drive.
-std::string baseWithoutExtension(const char *name) {
-    if (!name)
-        return "";
-    std::string s = name;
-    const size_t sep = s.find_last_of("/\\:");
-    if (sep != std::string::npos)
-        s.erase(0, sep + 1);
-    return s.substr(0, s.find('.'));
-}
-
 } // namespace
 
 std::string designSourceFileName(const PLAdsgn &design) {
-    std::string base = baseWithoutExtension(design.header(PLAdsgn::kDesignFileName));
+    auto stem = [](const char *name) { return name ? fileStem(name) : std::string(); };
+    std::string base = stem(design.header(PLAdsgn::kDesignFileName));
     if (base.empty())
-        base = baseWithoutExtension(design.header(PLAdsgn::kInputFileName));
+        base = stem(design.header(PLAdsgn::kInputFileName));
     return base.empty() ? "" : base + ".pds";
 }
 

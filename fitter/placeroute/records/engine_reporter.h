@@ -28,6 +28,8 @@ public:
     // checks report again, and the abort flag goes to this status word (none:
     // errors are still counted and issued).
     void reset(uint16_t *statusWord);
+    // The count of errors and warnings starts afresh (the scanner's reset).
+    void clearCount() { count_ = 0; }
 
     // Levels 3 and 4 count; 3 also sets the abort flag. Level 3 issues 7500,
     // level 5 7502, every other level 7501.

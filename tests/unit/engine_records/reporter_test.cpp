@@ -1,4 +1,4 @@
-#include "records_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 namespace vosk::test {
 namespace {

@@ -1,6 +1,6 @@
 #include "fitter/placeroute/records/signal_records.h"
 
-#include "records_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 namespace vosk::test {
 namespace {

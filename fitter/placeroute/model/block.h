@@ -1,0 +1,207 @@
+// The engine's model of one logic block: its macrocell slots with their
+// cluster data, its input-multiplexer groups, the lines from the switch
+// matrix, the output routing tables, the block's two signal lists and the
+// records of its alternative search. The block section of the device routing
+// data fills it; placement and routing then work in it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fitter/placeroute/records/signal_records.h"
+
+namespace vosk {
+
+class DevScanner;
+class PlaceRouteEngine;
+
+// One macrocell of a block. The numbers from the file stay through every
+// reset; the allocation and placement fields are reset.
+struct MacrocellSlot {
+    EqSignal *signal = nullptr; // the signal placed on the macrocell
+    int16_t reachIndex = 0;     // steering pattern (reach list) of the macrocell
+    int16_t clusterPts = 0;     // terms of the cluster for a synchronous signal (or an empty slot)
+    int16_t clusterPtsAlt = 0;  // terms of the cluster for an asynchronous signal
+    int16_t cluster2Pts = 0;    // terms of the macrocell's XOR group
+    int16_t clusterOwner1 = -1; // macrocell whose signal uses this cluster, -1 free
+    int16_t clusterOwner2 = -1; // macrocell whose signal uses the XOR group, -1 free
+    int16_t xorAsLogic = 0;     // 1: the XOR group serves as logic terms
+    int16_t xorAdded = 0;       // with xorAsLogic: 1 added to the owner's cluster, 0 a small signal's only terms
+    std::array<int16_t, 4> settled{-1, -1, 0, 0}; // the four fields above as last settled
+    std::array<int16_t, 4> saved{-1, -1, 0, 0};   // the four fields above when an allocation started
+    int16_t ioPosition = 0;     // the file's fifth number: the I/O position the macrocell belongs to
+    int16_t pairPlace = 0;      // the file's sixth number: its place in that position's pair
+    std::array<int16_t, 3> work3{0, 0, 0};
+    int16_t outputClass = -1; // output-switch list of the pins it can drive; -1 buried
+    int16_t pin = -1;         // device pin record driven by the macrocell, -1 none
+    int16_t regPin = -1;      // local I/O pin whose input register this macrocell is (after -200)
+    int16_t regCell = -1;     // macrocell holding the input register of this macrocell's pin (after -201)
+    int16_t feedbackGroup = -1; // input-multiplexer group the feedback enters
+    std::array<int16_t, 2> work2{0, 0};
+    std::array<int16_t, 5> work5{-1, -1, -1, -1, -1};
+    // Snapshot copies: signal, cluster owner, XOR owner, XOR-as-logic, added, output pin.
+    EqSignal *snapSignal = nullptr;
+    std::array<int16_t, 5> snap{-1, -1, 0, 0, -1};
+
+    void read(DevScanner &scanner);
+    void reset();
+};
+
+// One cluster allocation request: what a signal on a macrocell still needs.
+struct ClusterRequest {
+    EqSignal *signal = nullptr;
+    int16_t current = 0;    // cluster under consideration (macrocell index)
+    int16_t pattern = 0;    // steering pattern index
+    int16_t cursor = 0;     // position in the pattern's offset list
+    int16_t macrocell = 0;  // the request's macrocell
+    int16_t listLength = 0; // length of the offset list
+    int16_t ptsNeeded = 0;
+    int16_t ptsMissing = 0; // below 0: surplus
+    int16_t xorNeeded = 0;
+    int16_t xorMissing = 0;
+    ClusterRequest *next = nullptr;
+};
+
+// One input-multiplexer group: entries (ports) that each select one of the
+// group's inputs under the configuration in use.
+class Input_Matrix {
+public:
+    explicit Input_Matrix(EngineReporter &reporter);
+
+    int16_t block = -1;
+    int16_t state = 2;      // 2 not configured, 1 usable configurations found
+    int16_t entryCount = 0; // ports of the group
+    int16_t option = 0;     // index into optionColumns of the configuration in use
+    std::vector<Int_Array> choices; // per entry: its input under each configuration column
+    Int_Array entryList;            // one number per entry, from the file
+    Int_Array entryUse;             // per entry: 0 free
+    Int_Array inputs;               // the inputs the group can select (below 8000 feedback, 8000+ pins)
+    Int_Array inputUse;             // per input: 1 in use
+    Int_Array optionColumns;        // usable configuration columns, -1 each at first
+    int16_t auxNumber = 0;          // the file's second number of the group
+
+    void read(DevScanner &scanner);
+    void reset() {
+        state = 2;
+        option = 0;
+    }
+
+private:
+    EngineReporter *reporter_;
+};
+
+// The record of one block's alternative assignments: per attempt the signal
+// index given to each macrocell.
+struct GA_pop {
+    int32_t size = 0;
+    std::vector<std::vector<int16_t>> attempts;
+    int16_t current = -1;
+};
+
+// Per-term record of the output-enable assignment.
+struct PR_partition_data {
+    explicit PR_partition_data(EngineReporter &reporter) : candidates(reporter) {}
+    std::array<int16_t, 3> index{-1, -1, -1}; // the third: the term's slot list index
+    int16_t word = 0;
+    Cnd_List candidates;
+};
+
+// An output-enable arrangement of a block (built by the output-enable module).
+struct OeArrangement {
+    int16_t termsInUse = 0;
+    int16_t slotCount = 0;
+    std::vector<Int_Array> slotCells; // per slot: the macrocells it can serve
+    std::vector<Int_Array> cellSlots; // per macrocell: the slots it can use
+};
+
+// Signal lists of a block.
+enum BlockList : int {
+    OWN_SIGNALS = 30,   // signals placed in the block
+    INPUT_SIGNALS = 31, // signals that are inputs of the block
+};
+
+class PLD_BLK {
+public:
+    explicit PLD_BLK(PlaceRouteEngine &engine);
+    PLD_BLK(PLD_BLK &&) = default;
+    PLD_BLK &operator=(PLD_BLK &&) = delete;
+
+    int32_t blockId = 0;
+    std::vector<Int_Array> reachLists; // steering patterns: offsets of the clusters a macrocell reaches
+    std::vector<MacrocellSlot> macrocells;
+    int16_t muxType = -1; // input-multiplexer type and IMX candidate table of the block
+    std::vector<Input_Matrix> imx;
+    std::vector<EqSignal *> ownSignals;   // list 30, in list order
+    std::vector<EqSignal *> inputSignals; // list 31, in list order
+    std::vector<EqSignal *> lineSignals;  // per array input line: its signal, null free
+    int16_t lineSignalCount = 0;
+    int16_t ownSignalCount = 0;
+    int16_t lineCount = 0; // array input lines (signals the input multiplexers take)
+    std::array<std::vector<int16_t>, 8> lineTables; // per line, -1 free; the first six are index lists 100-105
+    std::array<int16_t, 2> lineState{-1, -1};
+    int16_t outputSet = 0;
+    int16_t outputCount = 0;
+    std::array<std::vector<int16_t>, 6> outputTables; // the pin assignment's working tables, -1 free
+    int16_t outputRouting = 0; // output-table selector
+    int16_t ptSlack = 0;
+    std::vector<ClusterRequest> clusterRequests; // per macrocell
+    int16_t searchState = 2; // 2 alternative search off, 1 on
+    int16_t packFlag = 0;
+    int16_t gaCountdownStart = 10, gaCountdown = 10;
+    std::vector<EqSignal *> signalOrder; // per macrocell: the alternative search's order
+    std::vector<int16_t> cellMark;       // per macrocell
+    std::vector<int16_t> assignment;     // per signalOrder entry: its macrocell, -1 none
+    int16_t orderSection = -1;
+    GA_pop gaPop;
+    bool hasGaPop = false;
+    int16_t oeIndex = -1; // output-enable data set of the block, -1 none
+    std::vector<PR_partition_data> partitionData;
+    int16_t oeTermLimit = -1;
+    int16_t oeArrangementCount = -1;
+    std::vector<OeArrangement> oeArrangements;
+    std::vector<EqSignal *> savedSignals; // per macrocell
+    std::vector<int16_t> oeSlotTerm;      // per output-enable slot: its term, -1 free
+    std::vector<int16_t> oeSlotAux;
+    std::vector<int16_t> oeSlotUse;
+    int16_t maxListLength = 1;
+    int32_t placementAttempts = 0;
+    int16_t inputRegisters = 0; // 1: the block's input registers enter through macrocell nodes
+    int16_t blockIndex = -1;
+
+    int macrocellCount() const { return static_cast<int>(macrocells.size()); }
+    int imxCount() const { return static_cast<int>(imx.size()); }
+    int listCount() const { return static_cast<int>(reachLists.size()); }
+
+    // Reads the block's section of the device routing data, then resets it.
+    void read(DevScanner &scanner, int16_t index);
+    // Sizes the alternative-search record: count attempts of words entries.
+    void sizeGaPop(int32_t count, int32_t words);
+
+    // Puts the signal at the front of list 30 or 31.
+    void push(int code, EqSignal *signal);
+    // Reverses list 30 or 31 and gives its length.
+    int16_t reverse(int code);
+    void clearList(int code);
+    std::vector<EqSignal *> *list(int code);
+
+    void setBlockValue(int code, int16_t value);
+    int16_t info(int kind, int macrocell);
+
+    // The block reset: placement tables, candidate marks, per-line arrays,
+    // both signal lists and every slot.
+    void resetTables();
+    // Line routing state and the seventh and eighth line tables to -1.
+    void resetRouting();
+    // Takes the signal off the macrocell and gives back the clusters that
+    // the macrocells of its reach had steered to it.
+    void releaseClusters(int slot, const EqSignal *expected);
+
+    static void fill(std::vector<int16_t> &words, int16_t value) { words.assign(words.size(), value); }
+
+private:
+    PlaceRouteEngine *engine_;
+};
+
+} // namespace vosk

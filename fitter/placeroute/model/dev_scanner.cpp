@@ -1,0 +1,341 @@
+// Lexical rules of the device routing data file: numbers (digits, optionally
+// '#' and a radix letter whose digits are checked; the value is always the
+// leading decimal digits), names, one-character punctuation, blanks and
+// double-quoted comments. A "." right after "end" is the end mark.
+
+#include "fitter/placeroute/model/dev_scanner.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "fitter/placeroute/records/signal_records.h"
+
+namespace vosk {
+
+namespace {
+
+bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\n' || c == '\r'; }
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
+bool isLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isPunct(int c) { return c > ' ' && c < 127 && !isDigit(c) && !isLetter(c); }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+constexpr size_t kMaxToken = 30;      // a number reaching this many characters is refused
+constexpr size_t kMaxNameStored = 28; // the 29th character of a name is refused
+
+} // namespace
+
+bool DevScanner::open(const std::string &hostPath) {
+    std::ifstream in(hostPath, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    setText(text.str());
+    return true;
+}
+
+void DevScanner::setText(std::string text) {
+    data_ = std::move(text);
+    in_ = 0;
+    open_ = true;
+    chunk_.clear();
+    pos_ = 0;
+    continued_ = false;
+    eofSeen_ = eofReported_ = eofDelivered_ = eofMessageIssued_ = false;
+    pushedBack_ = -2;
+}
+
+void DevScanner::close() {
+    data_.clear();
+    data_.shrink_to_fit();
+    open_ = false;
+}
+
+void DevScanner::resetScanner() {
+    lineNumber_ = 0;
+    endMark_ = 2;
+    pos_ = 0;
+    chunk_.clear();
+    token_.clear();
+    previous_.clear();
+    kind_ = DEV_TOKEN_NONE;
+    eofSeen_ = eofReported_ = eofDelivered_ = eofMessageIssued_ = false;
+    reporter_.clearCount();
+}
+
+bool DevScanner::readLine() {
+    if (continued_)
+        continued_ = false;
+    else
+        ++lineNumber_;
+    chunk_.clear();
+    while (true) {
+        if (in_ >= data_.size()) {
+            eofSeen_ = true;
+            break;
+        }
+        const char c = data_[in_++];
+        if (c == '\n')
+            break;
+        if (c == '\r') {
+            if (in_ < data_.size() && data_[in_] == '\n')
+                ++in_;
+            break;
+        }
+        chunk_ += c;
+        if (chunk_.size() == kChunk) {
+            continued_ = true;
+            break;
+        }
+    }
+    pos_ = 0;
+    if (progress_ != nullptr)
+        std::fprintf(progress_, "\r[%5d]", lineNumber_);
+    return true;
+}
+
+int DevScanner::readChar() {
+    if (pos_ < chunk_.size())
+        return static_cast<unsigned char>(chunk_[pos_++]);
+    if (eofSeen_) {
+        if (!eofReported_) {
+            eofReported_ = true;
+            return ' ';
+        }
+        return kEof;
+    }
+    const bool wasContinued = continued_;
+    readLine();
+    if (!wasContinued)
+        return ' ';
+    if (chunk_.empty())
+        return 0; // a chunk that ended exactly at the line end: no character
+    return static_cast<unsigned char>(chunk_[pos_++]);
+}
+
+int DevScanner::nextChar() {
+    if (pushedBack_ != -2) {
+        const int c = pushedBack_;
+        pushedBack_ = -2;
+        return c;
+    }
+    return readChar();
+}
+
+void DevScanner::skipToBlank() {
+    int c;
+    while ((c = nextChar()) != kEof && !isBlank(c)) {
+    }
+    if (c == kEof)
+        pushBack(c);
+}
+
+void DevScanner::endOfFileToken() {
+    token_ = "-2";
+    kind_ = DEV_TOKEN_EOF;
+    eofDelivered_ = true;
+}
+
+void DevScanner::radixCheck() {
+    const char radix = lower(token_.back());
+    const char *allowed = nullptr;
+    const char *error = nullptr;
+    switch (radix) {
+    case 'b': allowed = "01#", error = "ERROR 81 not binary"; break;
+    case 'd': allowed = "0123456789#", error = "ERROR 82 not decimal"; break;
+    case 'h': allowed = "0123456789abcdefABCDEF#", error = "ERROR 84 not hexadecimal"; break;
+    case 'o': allowed = "01234567#", error = "ERROR 85 not octal"; break;
+    default: std::fprintf(stdout, "\n[%c] invalid radix", token_.back()); return;
+    }
+    kind_ = DEV_TOKEN_NUMBER;
+    const std::string_view digits(allowed);
+    for (size_t i = 0; i + 1 < token_.size(); ++i) {
+        if (digits.find(token_[i]) == std::string_view::npos) {
+            reporter_.engineMessage(ENGINE_ERROR, error);
+            break;
+        }
+    }
+    if (radix == 'd')
+        token_.erase(token_.find('#'));
+}
+
+void DevScanner::scanNumber(int first) {
+    token_.assign(1, static_cast<char>(first));
+    bool hash = false;
+    auto full = [&] {
+        if (token_.size() < kMaxToken)
+            return false;
+        reporter_.engineMessage(ENGINE_ERROR, "ERROR 10 beyond max number width");
+        skipToBlank();
+        return true;
+    };
+    while (true) {
+        const int c = nextChar();
+        if (c == kEof) {
+            pushBack(c);
+            break;
+        }
+        if (c == '#' && !hash) {
+            hash = true;
+            token_ += '#';
+            if (full())
+                break;
+            const int radix = nextChar();
+            if (radix == kEof) {
+                pushBack(radix);
+                break;
+            }
+            token_ += static_cast<char>(radix);
+            full();
+            break;
+        }
+        if (isBlank(c) || isPunct(c)) {
+            pushBack(c);
+            break;
+        }
+        token_ += static_cast<char>(c);
+        if (full())
+            break;
+    }
+    kind_ = DEV_TOKEN_NUMBER;
+    if (hash) {
+        const char r = lower(token_.back());
+        if (r != 'b' && r != 'd' && r != 'h' && r != 'o')
+            reporter_.engineMessage(ENGINE_ERROR, "ERROR 82 not decimal");
+    } else {
+        token_ += "#d";
+    }
+    if (token_.size() >= 2 && token_[token_.size() - 2] == '#')
+        radixCheck();
+    else
+        reporter_.engineMessage(ENGINE_ERROR, "Fatal -> put [#]");
+}
+
+void DevScanner::scanName(int first) {
+    token_.assign(1, static_cast<char>(first));
+    while (true) {
+        const int c = nextChar();
+        if (c != kEof && (isLetter(c) || isDigit(c) || c == '_' || c == '#')) {
+            if (token_.size() >= kMaxNameStored) {
+                reporter_.engineMessage(ENGINE_ERROR, "name exceeds 29 characters");
+                skipToBlank();
+                break;
+            }
+            token_ += static_cast<char>(c);
+            continue;
+        }
+        pushBack(c);
+        break;
+    }
+    kind_ = DEV_TOKEN_NAME;
+    if (token_.size() > 2 && token_[token_.size() - 2] == '#')
+        radixCheck();
+}
+
+void DevScanner::rawToken() {
+    while (true) {
+        const int c = nextChar();
+        if (c == kEof) {
+            endOfFileToken();
+            return;
+        }
+        if (isBlank(c)) {
+            token_ = " ";
+            kind_ = DEV_TOKEN_BLANK;
+            return;
+        }
+        if (isDigit(c)) {
+            scanNumber(c);
+            return;
+        }
+        if (isLetter(c) || c == '_') {
+            scanName(c);
+            return;
+        }
+        if (!isPunct(c))
+            continue;
+        if (c == '"') {
+            const int startLine = lineNumber_;
+            int d;
+            while ((d = nextChar()) != kEof && d != '"') {
+            }
+            if (d == kEof) {
+                reporter_.engineMessagef(ENGINE_ERROR, "Unexpected EOF (close comments in line %d)", startLine);
+                eofMessageIssued_ = true;
+                endOfFileToken();
+                return;
+            }
+            token_.clear();
+            kind_ = DEV_TOKEN_BLANK;
+            return;
+        }
+        token_.assign(1, static_cast<char>(c));
+        kind_ = c == '.' && previous_ == "end" ? DEV_TOKEN_END : DEV_TOKEN_PUNCT;
+        return;
+    }
+}
+
+bool DevScanner::readToken(std::string &buffer) {
+    if (eofDelivered_ || !open_) {
+        kind_ = DEV_TOKEN_EOF;
+        return false;
+    }
+    do {
+        rawToken();
+        if (kind_ == DEV_TOKEN_EOF) {
+            if (!eofMessageIssued_) {
+                eofMessageIssued_ = true;
+                reporter_.engineMessage(ENGINE_ERROR, "\nUnexpected EOF\n");
+            }
+            return false;
+        }
+    } while (kind_ == DEV_TOKEN_BLANK || token_.empty());
+    buffer = token_;
+    for (char &c : buffer)
+        c = lower(c);
+    if (previous_ == "end" && buffer[0] == '.')
+        endMark_ = 1;
+    previous_ = buffer;
+    return true;
+}
+
+int16_t DevScanner::readInteger(bool allowNegative) {
+    std::string text;
+    if (!readToken(text))
+        return 0;
+    bool negative = false;
+    if (text == "-") {
+        if (!readToken(text))
+            return 0;
+        negative = true;
+        if (!allowNegative)
+            reporter_.engineMessage(ENGINE_ERROR, "Only positive numbers expected");
+    }
+    if (kind_ != DEV_TOKEN_NUMBER)
+        reporter_.engineMessage(ENGINE_ERROR, "integer expected");
+    long value = 0;
+    for (size_t i = 0; i < text.size() && isDigit(text[i]) && value <= 32768; ++i)
+        value = value * 10 + (text[i] - '0');
+    if (negative)
+        value = -value;
+    if (value < -32768 || value > 32767) {
+        reporter_.engineMessagef(ENGINE_ERROR, "number exceeds 16 bits [%s%s]", negative ? "-" : "", text.c_str());
+        return 0;
+    }
+    return static_cast<int16_t>(value);
+}
+
+void Int_Array::read(DevScanner &scanner) {
+    elements_.clear();
+    const int16_t n = scanner.readInteger(false);
+    if (n <= 0)
+        return;
+    elements_.reserve(static_cast<size_t>(n));
+    for (int16_t i = 0; i < n && !scanner.pastEnd(); ++i)
+        elements_.push_back(scanner.readInteger(true));
+    elements_.resize(static_cast<size_t>(n), 0);
+}
+
+} // namespace vosk

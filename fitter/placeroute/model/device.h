@@ -1,0 +1,147 @@
+// The engine's device model: pins, blocks, output routing lists, the
+// input-multiplexer descriptions, output-enable data and node numbering, read
+// once per run from the device routing data; and, per partition, the design's
+// signals that placement and routing work on.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "fitter/placeroute/model/block.h"
+#include "fitter/placeroute/records/signal_records.h"
+
+namespace vosk {
+
+class DevScanner;
+class PlaceRouteEngine;
+
+// One device pin.
+struct Dev_Pin {
+    int16_t type = 0;          // pin type code 0-9
+    int16_t spare = -1;        // second number of an I/O pin, stored only
+    int16_t outputSwitch = -1; // first number of an I/O pin: its output-switch list (the macrocells that drive it)
+    int16_t nodeTie = -1;      // macrocell of the block tied to the pin, -1 free
+    int16_t secondTie = -1;
+    int16_t kindNumber = -1;   // pins of types 6-8: for 7 and 8 the multiplexer port a signal takes directly
+    int16_t imxEntry = -1;     // the group of the pin's block that the pin feeds
+    int16_t imxInUse = 0;      // 1 while a signal on the pin counts as a multiplexer input
+    EqSignal *signal = nullptr; // the signal placed on the pin
+    int16_t savedNodeTie = -1, savedSecondTie = -1, savedImxEntry = -1, savedImxInUse = 0;
+    EqSignal *savedSignal = nullptr;
+    int16_t regCell = -1; // the number after -200: the macrocell holding the pin's input register
+
+    void read(DevScanner &scanner, EngineReporter &reporter);
+    // Placement fields and their saved copies back to free.
+    void resetPlacement();
+    // The pin type's label in listings.
+    static const char *typeName(int type);
+};
+
+// One output-enable data set: group 1 the block's output-enable terms, group
+// 2 per macrocell the terms it may use, group 3 stored only, group 4 per I/O
+// position the terms the pin may use.
+struct Data_Collection {
+    int16_t number = -1;
+    std::array<std::vector<Int_Array>, 4> groups;
+};
+
+// A counted list of entries, each first-choice values then further values
+// and a cursor: the IMX candidate tables and the copies of the output lists.
+struct Sig_Mux_Type {
+    struct Entry {
+        int16_t u = 0; // first-choice values
+        int16_t v = 0; // further values
+        std::vector<int16_t> values;
+        int16_t cursor = 0;
+    };
+    std::vector<Entry> entries;
+
+    void read(DevScanner &scanner);
+    void copyFrom(const std::vector<Int_Array> &lists);
+};
+
+// One input-multiplexer description: per array input line its sources.
+class MUX_type {
+public:
+    explicit MUX_type(EngineReporter &reporter) : reporter_(&reporter) {}
+
+    std::vector<Int_Array> lists;
+    int16_t mode = -1;
+    int16_t modeValue = -1;
+    std::unique_ptr<Int_Array> extra; // only with mode 1
+
+    void read(DevScanner &scanner);
+    // The first position of the value in list index, -1 when absent; the
+    // list's length goes to length.
+    int16_t findInList(int index, int16_t value, int16_t &length) const;
+
+private:
+    EngineReporter *reporter_;
+};
+
+class VOSK_Device {
+public:
+    explicit VOSK_Device(PlaceRouteEngine &engine);
+    ~VOSK_Device();
+    VOSK_Device(const VOSK_Device &) = delete;
+    VOSK_Device &operator=(const VOSK_Device &) = delete;
+
+    std::vector<Dev_Pin> pins; // index = pin number - 1
+    int16_t feedbackType = 22;
+    int16_t placementRouted = 0;
+    std::vector<Data_Collection> oeData;
+    int16_t ioPinsPerBlock = 0;
+    std::vector<Int_Array> pinPositionLists;  // per I/O position: the macrocells that can drive it
+    std::vector<Int_Array> outputSwitchLists; // indexed by a pin's or a slot's output-switch index
+    std::vector<PLD_BLK> blocks;
+    std::vector<Sig_Mux_Type> imxTables;
+    std::vector<Sig_Mux_Type> switchCopies;
+    std::vector<Sig_Mux_Type> outputTables;
+    std::vector<MUX_type> muxTypes;
+    std::vector<EqSignal *> signals; // the loaded design signals, owned
+    std::vector<std::unique_ptr<EqSignal>> signalCopies; // made once for the reports
+    int16_t firstInputSignal = 0;
+    std::vector<Input_Matrix *> imxList; // the alternative-choice list
+    int16_t imxListCount = 0;
+    Int_Array macrocellNodes;     // node of each macrocell: block x cells per block + macrocell
+    Int_Array inputRegisterNodes; // node of each input register: block x I/O pins per block + position
+    double unroutedSignals = 0.0;
+    double signalsToRoute = 0.0;
+    int16_t routedPercent = 0;
+    std::vector<int16_t> blockSearchState;
+    std::vector<EqSignal *> blockFailedSignal;
+    std::vector<int16_t> blockUnplaced; // counters kind 11
+    std::vector<int16_t> blockToPlace;  // counters kind 10
+    int16_t limitExceeded = 2;
+    int16_t alternationCount = 0;
+    int16_t alternationLimit = 25;
+    int32_t placeAttempts = 0;
+    int32_t routeAttempts = 0;
+    int16_t inputRegistersOnNodes = 0;
+    bool pairedSignalOrder = false; // the signal array's order: pair-aware or plain
+    int16_t deviceNumber = 0;       // the number read after the blocks
+
+    int pinCount() const { return static_cast<int>(pins.size()); }
+    int blockCount() const { return static_cast<int>(blocks.size()); }
+    int signalCount() const { return static_cast<int>(signals.size()); }
+
+    // Reads the device part of the file (after the pin translation table).
+    void readDevFile(DevScanner &scanner, int16_t firstNode);
+    // Releases the signals and their report copies; with withBlocks the
+    // blocks as well.
+    void releaseSignals(bool withBlocks);
+    // One figure of the device by kind; 10 is the input-registers flag.
+    int16_t info(int kind) const;
+
+private:
+    void readOeData(DevScanner &scanner, int16_t count);
+    void readPins(DevScanner &scanner, int16_t count);
+    void readLists(DevScanner &scanner, std::vector<Int_Array> &lists, int16_t count);
+    void listPinBlocks();
+
+    PlaceRouteEngine *engine_;
+};
+
+} // namespace vosk

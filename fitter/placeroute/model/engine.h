@@ -1,0 +1,118 @@
+// The place-and-route engine's state for one run: its reporter, the debug
+// switches of the key code, the deadline of the run-time limit, the files it
+// writes, the scanner of the device routing data, the pin translation table
+// and the device model. The run context owns one; nothing of it is
+// process-wide, so tests can build several.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fitter/placeroute/model/dev_scanner.h"
+#include "fitter/placeroute/records/engine_reporter.h"
+#include "fitter/placeroute/records/signal_records.h"
+
+namespace vosk {
+
+class Device_Data_TBL;
+class VOSK_Device;
+class WholeFileWriter;
+
+// The switches of the key code ("X="), by bit. With bit 14 the low byte is
+// the print level instead of switches 0 to 7.
+struct EngineSwitches {
+    std::array<bool, 20> bits{};
+    uint16_t printLevel = 0;
+    bool on(int bit) const { return bit >= 0 && bit < 20 && bits[static_cast<size_t>(bit)]; }
+};
+
+// An output file of the engine: text built with "\n", written with CR LF into
+// a temporary beside the target, which replaces the target when closed.
+// What is written while it is not open is lost.
+class EngineOutFile {
+public:
+    EngineOutFile();
+    ~EngineOutFile();
+    bool open(const std::string &hostPath);
+    bool isOpen() const { return writer_ != nullptr; }
+    void write(std::string_view text);
+    void printf(const char *format, ...) __attribute__((format(printf, 2, 3)));
+    // Renames the temporary over the target; false when a write failed.
+    bool close();
+    const std::string &path() const { return path_; }
+
+private:
+    std::unique_ptr<WholeFileWriter> writer_;
+    std::string path_;
+};
+
+// How the "c" question of openEngineFile ended.
+enum class CreateAnswer { Overwrite, Refused };
+
+class PlaceRouteEngine {
+public:
+    PlaceRouteEngine();
+    ~PlaceRouteEngine();
+    PlaceRouteEngine(const PlaceRouteEngine &) = delete;
+    PlaceRouteEngine &operator=(const PlaceRouteEngine &) = delete;
+
+    EngineReporter reporter;
+    EngineSwitches switches;
+    DevScanner scanner;
+    uint32_t keyCode = 0;
+    std::optional<double> deadline; // on the monotonic clock; none: no limit
+    uint16_t routeAttemptLimit = 4096;
+    int16_t hintPlacementIndex = -1;
+    std::string startText = "No start time";
+    std::string endText = "No end time";
+    std::string designName;
+    ReportSeparators separators;
+    char ruleChar = '=';
+    char markChar = '#';
+    int16_t populationSize = 20;
+    int16_t populationCountdown = 10;
+    int16_t searchValue = 0;
+    int16_t limitPromptState = 2; // 1: the user ended place-and-route
+    int16_t abortKeyState = 2;    // 1: Esc or Ctrl+C seen
+    int16_t reportState = 2;
+    std::string reasonText;
+    std::string devFileName; // the routing data file as named (its path up to the first '.' titles a table)
+    EngineOutFile debugStream; // <design>.out, open only with switch 0
+    std::unique_ptr<Device_Data_TBL> table;
+    std::unique_ptr<VOSK_Device> device;
+
+    // Everything to its start value (the run's first step of the set-up).
+    void initEngineGlobals();
+    // Sets the switches and the deadline (set-up time + limit x 900 s when
+    // the limit is above 0); gives the key code shifted right by 19.
+    uint32_t setEngineDebugFlags(uint32_t keyCode, uint16_t limit);
+
+    // Mode "c": when the file exists, asks whether to overwrite it, name a
+    // new one (which replaces name) or stop; a refused answer or the end of
+    // the input is Refused. Reads the answers from in and asks on out.
+    CreateAnswer confirmCreate(std::string &name, std::FILE *in, std::FILE *out);
+    // Mode "f": the data file must exist (else the engine error "%s does not
+    // support [%s] device"); any other mode opens with that mode (else the
+    // note "%s: cannot open %s"). Null when it cannot be opened.
+    std::FILE *openEngineFile(const std::string &name, const char *mode);
+    static void closeEngineFile(std::FILE *&stream);
+    // The routing data and the debug listing.
+    void closeEngineFiles();
+
+    // The current calendar time as text (ctime without its line end); with
+    // switch 10, mode 0 also writes it with the label on standard output.
+    std::string stampTime(const char *label, int mode);
+
+    // The design name's file-name part cut at its first '.', plus extension.
+    static std::string engineFileName(std::string_view name, std::string_view extension);
+
+    // Pin translation through the table (see Device_Data_TBL::translatePin).
+    int16_t translatePin(int mode, int16_t &position, int16_t &block, int16_t &devicePin);
+};
+
+} // namespace vosk
