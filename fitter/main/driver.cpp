@@ -288,10 +288,10 @@ bool setUpEngine(FitterRun &run, PLAdsgn &design, const device &dev) {
     std::string designFile = headerText(design, PLAdsgn::kDesignFileName);
     if (designFile.empty())
         designFile = headerText(design, PLAdsgn::kInputFileName);
-    const EngineSetup setup = initPlaceRoute(
-        *run.engine, run.dataDirectory, design.options.keyCode, static_cast<uint16_t>(design.options.runTimeLimit()),
-        "VOSK" + std::to_string(dev.number()), designFile, &design.options.statusWord,
-        static_cast<int16_t>(dev.firstNodeNumber()));
+    const EngineSetup setup =
+        initPlaceRoute(*run.engine, run.dataDirectory, design.options.keyCode,
+                       static_cast<uint16_t>(design.options.runTimeLimit()), "VOSK" + std::to_string(dev.number()),
+                       designFile, &design.options.statusWord, static_cast<int16_t>(dev.firstNodeNumber()));
     if (setup == EngineSetup::Refused) {
         std::fflush(nullptr);
         std::exit(1);

@@ -22,11 +22,11 @@ struct FitterRun {
     uint16_t fatalStopCount = 0; // fatal stops taken by fatalStop
     std::string dataDirectory;   // with a trailing separator
     std::string programDirectory;
-    uint16_t parserTrace = 0;       // first argument was "-t"
-    uint16_t globalNodeNumber = 0;  // the device's first node number less one
-    PLAdsgn *design = nullptr;      // the parsed design, while main's frame holds it
-    device *dev = nullptr;          // the device description, never freed
-    uint16_t *statusWord = nullptr; // the parsed design's status word, once it exists
+    uint16_t parserTrace = 0;                 // first argument was "-t"
+    uint16_t globalNodeNumber = 0;            // the device's first node number less one
+    PLAdsgn *design = nullptr;                // the parsed design, while main's frame holds it
+    device *dev = nullptr;                    // the device description, never freed
+    uint16_t *statusWord = nullptr;           // the parsed design's status word, once it exists
     std::unique_ptr<PlaceRouteEngine> engine; // the place-and-route engine, from the end of the checks
     FitterRun();
     ~FitterRun();

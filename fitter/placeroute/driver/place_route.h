@@ -21,8 +21,8 @@ enum class EngineSetup {
 // (found whatever its letter case): the pin translation table and the device
 // model, numbered from the first node. Engine errors go to the status word's
 // abort flag.
-EngineSetup initPlaceRoute(PlaceRouteEngine &engine, const std::string &dataDirectory, uint32_t keyCode,
-                           uint16_t limit, const std::string &deviceName, const std::string &designFile,
-                           uint16_t *statusWord, int16_t firstNode);
+EngineSetup initPlaceRoute(PlaceRouteEngine &engine, const std::string &dataDirectory, uint32_t keyCode, uint16_t limit,
+                           const std::string &deviceName, const std::string &designFile, uint16_t *statusWord,
+                           int16_t firstNode);
 
 } // namespace vosk

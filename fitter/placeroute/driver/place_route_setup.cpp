@@ -10,9 +10,9 @@
 
 namespace vosk {
 
-EngineSetup initPlaceRoute(PlaceRouteEngine &engine, const std::string &dataDirectory, uint32_t keyCode,
-                           uint16_t limit, const std::string &deviceName, const std::string &designFile,
-                           uint16_t *statusWord, int16_t firstNode) {
+EngineSetup initPlaceRoute(PlaceRouteEngine &engine, const std::string &dataDirectory, uint32_t keyCode, uint16_t limit,
+                           const std::string &deviceName, const std::string &designFile, uint16_t *statusWord,
+                           int16_t firstNode) {
     engine.initEngineGlobals();
     engine.reporter.reset(statusWord);
     engine.setEngineDebugFlags(keyCode, limit);

@@ -213,15 +213,24 @@ int16_t PLD_BLK::info(int kind, int macrocell) {
         }
         return slot.pin;
     }
-    case 1: return static_cast<int16_t>(imxCount());
-    case 2: return static_cast<int16_t>(macrocellCount());
-    case 3: return static_cast<int16_t>(inputSignals.size());
-    case 4: return muxType;
-    case 5: return outputCount;
-    case 6: return outputRouting;
-    case 7: return lineSignalCount;
-    case 8: return ownSignalCount;
-    case 9: return searchState;
+    case 1:
+        return static_cast<int16_t>(imxCount());
+    case 2:
+        return static_cast<int16_t>(macrocellCount());
+    case 3:
+        return static_cast<int16_t>(inputSignals.size());
+    case 4:
+        return muxType;
+    case 5:
+        return outputCount;
+    case 6:
+        return outputRouting;
+    case 7:
+        return lineSignalCount;
+    case 8:
+        return ownSignalCount;
+    case 9:
+        return searchState;
     case 10:
         if (macrocell < 0 || macrocell >= macrocellCount()) {
             reporter.rangeCheck(true, macrocell, 0, macrocellCount(), ENGINE_NOTE,
@@ -235,7 +244,9 @@ int16_t PLD_BLK::info(int kind, int macrocell) {
             return -1;
         }
         return imx.front().entryCount;
-    default: reporter.engineMessage(ENGINE_ERROR, "no case"); return -1;
+    default:
+        reporter.engineMessage(ENGINE_ERROR, "no case");
+        return -1;
     }
 }
 

@@ -31,13 +31,13 @@ struct MacrocellSlot {
     int16_t xorAdded = 0;       // with xorAsLogic: 1 added to the owner's cluster, 0 a small signal's only terms
     std::array<int16_t, 4> settled{-1, -1, 0, 0}; // the four fields above as last settled
     std::array<int16_t, 4> saved{-1, -1, 0, 0};   // the four fields above when an allocation started
-    int16_t ioPosition = 0;     // the file's fifth number: the I/O position the macrocell belongs to
-    int16_t pairPlace = 0;      // the file's sixth number: its place in that position's pair
+    int16_t ioPosition = 0;                       // the file's fifth number: the I/O position the macrocell belongs to
+    int16_t pairPlace = 0;                        // the file's sixth number: its place in that position's pair
     std::array<int16_t, 3> work3{0, 0, 0};
-    int16_t outputClass = -1; // output-switch list of the pins it can drive; -1 buried
-    int16_t pin = -1;         // device pin record driven by the macrocell, -1 none
-    int16_t regPin = -1;      // local I/O pin whose input register this macrocell is (after -200)
-    int16_t regCell = -1;     // macrocell holding the input register of this macrocell's pin (after -201)
+    int16_t outputClass = -1;   // output-switch list of the pins it can drive; -1 buried
+    int16_t pin = -1;           // device pin record driven by the macrocell, -1 none
+    int16_t regPin = -1;        // local I/O pin whose input register this macrocell is (after -200)
+    int16_t regCell = -1;       // macrocell holding the input register of this macrocell's pin (after -201)
     int16_t feedbackGroup = -1; // input-multiplexer group the feedback enters
     std::array<int16_t, 2> work2{0, 0};
     std::array<int16_t, 5> work5{-1, -1, -1, -1, -1};
@@ -71,9 +71,9 @@ public:
     explicit Input_Matrix(EngineReporter &reporter);
 
     int16_t block = -1;
-    int16_t state = 2;      // 2 not configured, 1 usable configurations found
-    int16_t entryCount = 0; // ports of the group
-    int16_t option = 0;     // index into optionColumns of the configuration in use
+    int16_t state = 2;              // 2 not configured, 1 usable configurations found
+    int16_t entryCount = 0;         // ports of the group
+    int16_t option = 0;             // index into optionColumns of the configuration in use
     std::vector<Int_Array> choices; // per entry: its input under each configuration column
     Int_Array entryList;            // one number per entry, from the file
     Int_Array entryUse;             // per entry: 0 free
@@ -138,16 +138,16 @@ public:
     std::vector<EqSignal *> lineSignals;  // per array input line: its signal, null free
     int16_t lineSignalCount = 0;
     int16_t ownSignalCount = 0;
-    int16_t lineCount = 0; // array input lines (signals the input multiplexers take)
+    int16_t lineCount = 0;                          // array input lines (signals the input multiplexers take)
     std::array<std::vector<int16_t>, 8> lineTables; // per line, -1 free; the first six are index lists 100-105
     std::array<int16_t, 2> lineState{-1, -1};
     int16_t outputSet = 0;
     int16_t outputCount = 0;
     std::array<std::vector<int16_t>, 6> outputTables; // the pin assignment's working tables, -1 free
-    int16_t outputRouting = 0; // output-table selector
+    int16_t outputRouting = 0;                        // output-table selector
     int16_t ptSlack = 0;
     std::vector<ClusterRequest> clusterRequests; // per macrocell
-    int16_t searchState = 2; // 2 alternative search off, 1 on
+    int16_t searchState = 2;                     // 2 alternative search off, 1 on
     int16_t packFlag = 0;
     int16_t gaCountdownStart = 10, gaCountdown = 10;
     std::vector<EqSignal *> signalOrder; // per macrocell: the alternative search's order

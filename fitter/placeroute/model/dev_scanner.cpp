@@ -15,11 +15,21 @@ namespace vosk {
 
 namespace {
 
-bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\n' || c == '\r'; }
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
-bool isLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isPunct(int c) { return c > ' ' && c < 127 && !isDigit(c) && !isLetter(c); }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool isBlank(int c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\n' || c == '\r';
+}
+bool isDigit(int c) {
+    return c >= '0' && c <= '9';
+}
+bool isLetter(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isPunct(int c) {
+    return c > ' ' && c < 127 && !isDigit(c) && !isLetter(c);
+}
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 constexpr size_t kMaxToken = 30;      // a number reaching this many characters is refused
 constexpr size_t kMaxNameStored = 28; // the 29th character of a name is refused
@@ -143,11 +153,21 @@ void DevScanner::radixCheck() {
     const char *allowed = nullptr;
     const char *error = nullptr;
     switch (radix) {
-    case 'b': allowed = "01#", error = "ERROR 81 not binary"; break;
-    case 'd': allowed = "0123456789#", error = "ERROR 82 not decimal"; break;
-    case 'h': allowed = "0123456789abcdefABCDEF#", error = "ERROR 84 not hexadecimal"; break;
-    case 'o': allowed = "01234567#", error = "ERROR 85 not octal"; break;
-    default: std::fprintf(stdout, "\n[%c] invalid radix", token_.back()); return;
+    case 'b':
+        allowed = "01#", error = "ERROR 81 not binary";
+        break;
+    case 'd':
+        allowed = "0123456789#", error = "ERROR 82 not decimal";
+        break;
+    case 'h':
+        allowed = "0123456789abcdefABCDEF#", error = "ERROR 84 not hexadecimal";
+        break;
+    case 'o':
+        allowed = "01234567#", error = "ERROR 85 not octal";
+        break;
+    default:
+        std::fprintf(stdout, "\n[%c] invalid radix", token_.back());
+        return;
     }
     kind_ = DEV_TOKEN_NUMBER;
     const std::string_view digits(allowed);

@@ -32,9 +32,13 @@ void Dev_Pin::read(DevScanner &scanner, EngineReporter &reporter) {
         }
         savedImxEntry = imxEntry;
         break;
-    case 6: kindNumber = scanner.readInteger(kSigned); break;
+    case 6:
+        kindNumber = scanner.readInteger(kSigned);
+        break;
     case 7:
-    case 8: kindNumber = scanner.readInteger(kPositive); break;
+    case 8:
+        kindNumber = scanner.readInteger(kPositive);
+        break;
     default:
         if (type > 9)
             reporter.engineMessage(ENGINE_ERROR, "Rdpin");
@@ -52,7 +56,8 @@ void Dev_Pin::resetPlacement() {
 }
 
 const char *Dev_Pin::typeName(int type) {
-    static const char *const kNames[] = {" +?+", " GND", " Vcc", " I_O", "  In", " INP", " CLK", " Inp", "CkIn", "Ctrl"};
+    static const char *const kNames[] = {" +?+", " GND", " Vcc", " I_O", "  In",
+                                         " INP", " CLK", " Inp", "CkIn", "Ctrl"};
     return type >= 0 && type <= 9 ? kNames[type] : " -?-";
 }
 
@@ -117,7 +122,9 @@ int16_t MUX_type::findInList(int index, int16_t value, int16_t &length) const {
 VOSK_Device::VOSK_Device(PlaceRouteEngine &engine)
     : macrocellNodes(engine.reporter), inputRegisterNodes(engine.reporter), engine_(&engine) {}
 
-VOSK_Device::~VOSK_Device() { releaseSignals(true); }
+VOSK_Device::~VOSK_Device() {
+    releaseSignals(true);
+}
 
 void VOSK_Device::releaseSignals(bool withBlocks) {
     if (withBlocks)

@@ -24,9 +24,9 @@ struct Dev_Pin {
     int16_t outputSwitch = -1; // first number of an I/O pin: its output-switch list (the macrocells that drive it)
     int16_t nodeTie = -1;      // macrocell of the block tied to the pin, -1 free
     int16_t secondTie = -1;
-    int16_t kindNumber = -1;   // pins of types 6-8: for 7 and 8 the multiplexer port a signal takes directly
-    int16_t imxEntry = -1;     // the group of the pin's block that the pin feeds
-    int16_t imxInUse = 0;      // 1 while a signal on the pin counts as a multiplexer input
+    int16_t kindNumber = -1;    // pins of types 6-8: for 7 and 8 the multiplexer port a signal takes directly
+    int16_t imxEntry = -1;      // the group of the pin's block that the pin feeds
+    int16_t imxInUse = 0;       // 1 while a signal on the pin counts as a multiplexer input
     EqSignal *signal = nullptr; // the signal placed on the pin
     int16_t savedNodeTie = -1, savedSecondTie = -1, savedImxEntry = -1, savedImxInUse = 0;
     EqSignal *savedSignal = nullptr;
@@ -100,7 +100,7 @@ public:
     std::vector<Sig_Mux_Type> switchCopies;
     std::vector<Sig_Mux_Type> outputTables;
     std::vector<MUX_type> muxTypes;
-    std::vector<EqSignal *> signals; // the loaded design signals, owned
+    std::vector<EqSignal *> signals;                     // the loaded design signals, owned
     std::vector<std::unique_ptr<EqSignal>> signalCopies; // made once for the reports
     int16_t firstInputSignal = 0;
     std::vector<Input_Matrix *> imxList; // the alternative-choice list

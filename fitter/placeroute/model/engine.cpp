@@ -18,7 +18,9 @@
 namespace vosk {
 
 EngineOutFile::EngineOutFile() = default;
-EngineOutFile::~EngineOutFile() { close(); }
+EngineOutFile::~EngineOutFile() {
+    close();
+}
 
 bool EngineOutFile::open(const std::string &hostPath) {
     close();

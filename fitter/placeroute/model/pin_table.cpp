@@ -46,7 +46,9 @@ int16_t Device_Data_TBL::translatePin(int mode, int16_t &position, int16_t &bloc
         devicePin = entry.GET_ELEMENT(position);
         return devicePin;
     }
-    default: reporter_->engineMessage(ENGINE_ERROR, "Xmode"); return -1;
+    default:
+        reporter_->engineMessage(ENGINE_ERROR, "Xmode");
+        return -1;
     }
 }
 
