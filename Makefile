@@ -6,6 +6,7 @@ EXAMPLE    ?= examples/counter4.pla
 FUZZ_SECONDS ?= 60
 FUZZ_CORE_SECONDS ?= 30
 FUZZ_SETTINGS_SECONDS ?= 20
+FUZZ_DEVDATA_SECONDS ?= 20
 
 .PHONY: all bootstrap build run test test-asan fuzz bench clean
 
@@ -42,12 +43,15 @@ test-asan: bootstrap $(BUILD_ASAN)/build.ninja
 # the example designs, the test fixtures and the end-to-end cases' designs:
 # the reader for FUZZ_SECONDS, then the whole core for FUZZ_CORE_SECONDS.
 # The core target works in a scratch directory, so its paths are absolute.
-# Then the settings store for FUZZ_SETTINGS_SECONDS, seeded from its own seeds.
+# Then the settings store for FUZZ_SETTINGS_SECONDS, seeded from its own seeds, and
+# the device routing data reader for FUZZ_DEVDATA_SECONDS, seeded with the device files.
 fuzz: bootstrap
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DVOSK_FUZZ=ON -DVOSK_SANITIZE=ON -DVOSK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-	cmake --build build-fuzz -j $(JOBS) --target reader_fuzz core_fuzz settings_fuzz
-	mkdir -p build-fuzz/corpus build-fuzz/corpus-core build-fuzz/corpus-settings
+	cmake --build build-fuzz -j $(JOBS) --target reader_fuzz core_fuzz settings_fuzz devdata_fuzz vosk_device_data
+	mkdir -p build-fuzz/corpus build-fuzz/corpus-core build-fuzz/corpus-settings build-fuzz/corpus-devdata \
+	  build-fuzz/seeds-devdata
+	cp build-fuzz/bin/*.dev build-fuzz/seeds-devdata/
 	rm -rf build-fuzz/seeds-e2e && fuzz/core/seed_corpus.sh tests/e2e/cases tests/fixtures build-fuzz/seeds-e2e
 	build-fuzz/fuzz/reader_fuzz -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/ \
 	  build-fuzz/corpus examples tests/fixtures build-fuzz/seeds-e2e
@@ -57,6 +61,8 @@ fuzz: bootstrap
 	build-fuzz/fuzz/settings_fuzz -max_total_time=$(FUZZ_SETTINGS_SECONDS) -dict=fuzz/settings/setup.dict \
 	  -artifact_prefix=build-fuzz/settings- \
 	  build-fuzz/corpus-settings fuzz/settings/seeds
+	build-fuzz/fuzz/devdata_fuzz -max_total_time=$(FUZZ_DEVDATA_SECONDS) -max_len=40000 -artifact_prefix=build-fuzz/ \
+	  build-fuzz/corpus-devdata build-fuzz/seeds-devdata
 
 # The benchmarks of the reader, of the whole fitter core, of the JEDEC writer and of a full screen redraw (not timed tests).
 bench: build
@@ -64,6 +70,7 @@ bench: build
 	$(BUILD)/bench/core_bench
 	$(BUILD)/bench/jedec_bench
 	$(BUILD)/bench/tui_bench
+	$(BUILD)/bench/devdata_bench
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) build-fuzz

@@ -5,6 +5,7 @@
 
 #include "fitter/placeroute/model/dev_scanner.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -50,8 +51,7 @@ void DevScanner::setText(std::string text) {
     data_ = std::move(text);
     in_ = 0;
     open_ = true;
-    chunk_.clear();
-    pos_ = 0;
+    chunkBegin_ = chunkEnd_ = pos_ = 0;
     continued_ = false;
     eofSeen_ = eofReported_ = eofDelivered_ = eofMessageIssued_ = false;
     pushedBack_ = -2;
@@ -66,10 +66,9 @@ void DevScanner::close() {
 void DevScanner::resetScanner() {
     lineNumber_ = 0;
     endMark_ = 2;
-    pos_ = 0;
-    chunk_.clear();
+    chunkBegin_ = chunkEnd_ = pos_ = in_;
     token_.clear();
-    previous_.clear();
+    previousEnd_ = false;
     kind_ = DEV_TOKEN_NONE;
     eofSeen_ = eofReported_ = eofDelivered_ = eofMessageIssued_ = false;
     reporter_.clearCount();
@@ -80,35 +79,33 @@ bool DevScanner::readLine() {
         continued_ = false;
     else
         ++lineNumber_;
-    chunk_.clear();
-    while (true) {
-        if (in_ >= data_.size()) {
-            eofSeen_ = true;
-            break;
-        }
-        const char c = data_[in_++];
-        if (c == '\n')
-            break;
-        if (c == '\r') {
-            if (in_ < data_.size() && data_[in_] == '\n')
-                ++in_;
-            break;
-        }
-        chunk_ += c;
-        if (chunk_.size() == kChunk) {
-            continued_ = true;
-            break;
-        }
+    const size_t size = data_.size();
+    chunkBegin_ = in_;
+    size_t end = in_;
+    const size_t limit = std::min(size, in_ + kChunk);
+    while (end < limit && data_[end] != '\n' && data_[end] != '\r')
+        ++end;
+    chunkEnd_ = end;
+    if (end == limit && end - chunkBegin_ == kChunk) {
+        continued_ = true;
+        in_ = end;
+    } else if (end >= size) {
+        eofSeen_ = true;
+        in_ = end;
+    } else {
+        in_ = end + 1;
+        if (data_[end] == '\r' && in_ < size && data_[in_] == '\n')
+            ++in_;
     }
-    pos_ = 0;
+    pos_ = chunkBegin_;
     if (progress_ != nullptr)
         std::fprintf(progress_, "\r[%5d]", lineNumber_);
     return true;
 }
 
 int DevScanner::readChar() {
-    if (pos_ < chunk_.size())
-        return static_cast<unsigned char>(chunk_[pos_++]);
+    if (pos_ < chunkEnd_)
+        return static_cast<unsigned char>(data_[pos_++]);
     if (eofSeen_) {
         if (!eofReported_) {
             eofReported_ = true;
@@ -120,9 +117,9 @@ int DevScanner::readChar() {
     readLine();
     if (!wasContinued)
         return ' ';
-    if (chunk_.empty())
+    if (pos_ == chunkEnd_)
         return 0; // a chunk that ended exactly at the line end: no character
-    return static_cast<unsigned char>(chunk_[pos_++]);
+    return static_cast<unsigned char>(data_[pos_++]);
 }
 
 int DevScanner::nextChar() {
@@ -148,31 +145,48 @@ void DevScanner::endOfFileToken() {
     eofDelivered_ = true;
 }
 
+namespace {
+
+bool inRadix(char radix, char c) {
+    if (c == '#')
+        return true;
+    switch (radix) {
+    case 'b':
+        return c == '0' || c == '1';
+    case 'd':
+        return isDigit(c);
+    case 'h':
+        return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    default:
+        return c >= '0' && c <= '7';
+    }
+}
+
+} // namespace
+
 void DevScanner::radixCheck() {
     const char radix = lower(token_.back());
-    const char *allowed = nullptr;
     const char *error = nullptr;
     switch (radix) {
     case 'b':
-        allowed = "01#", error = "ERROR 81 not binary";
+        error = "ERROR 81 not binary";
         break;
     case 'd':
-        allowed = "0123456789#", error = "ERROR 82 not decimal";
+        error = "ERROR 82 not decimal";
         break;
     case 'h':
-        allowed = "0123456789abcdefABCDEF#", error = "ERROR 84 not hexadecimal";
+        error = "ERROR 84 not hexadecimal";
         break;
     case 'o':
-        allowed = "01234567#", error = "ERROR 85 not octal";
+        error = "ERROR 85 not octal";
         break;
     default:
         std::fprintf(stdout, "\n[%c] invalid radix", token_.back());
         return;
     }
     kind_ = DEV_TOKEN_NUMBER;
-    const std::string_view digits(allowed);
     for (size_t i = 0; i + 1 < token_.size(); ++i) {
-        if (digits.find(token_[i]) == std::string_view::npos) {
+        if (!inRadix(radix, token_[i])) {
             reporter_.engineMessage(ENGINE_ERROR, error);
             break;
         }
@@ -182,7 +196,8 @@ void DevScanner::radixCheck() {
 }
 
 void DevScanner::scanNumber(int first) {
-    token_.assign(1, static_cast<char>(first));
+    token_.clear();
+    token_.push_back(static_cast<char>(first));
     bool hash = false;
     auto full = [&] {
         if (token_.size() < kMaxToken)
@@ -220,13 +235,19 @@ void DevScanner::scanNumber(int first) {
             break;
     }
     kind_ = DEV_TOKEN_NUMBER;
-    if (hash) {
-        const char r = lower(token_.back());
-        if (r != 'b' && r != 'd' && r != 'h' && r != 'o')
-            reporter_.engineMessage(ENGINE_ERROR, "ERROR 82 not decimal");
-    } else {
-        token_ += "#d";
+    if (!hash) {
+        // As if "#d" were appended, checked and cut again.
+        for (char c : token_) {
+            if (!isDigit(c)) {
+                reporter_.engineMessage(ENGINE_ERROR, "ERROR 82 not decimal");
+                break;
+            }
+        }
+        return;
     }
+    const char r = lower(token_.back());
+    if (r != 'b' && r != 'd' && r != 'h' && r != 'o')
+        reporter_.engineMessage(ENGINE_ERROR, "ERROR 82 not decimal");
     if (token_.size() >= 2 && token_[token_.size() - 2] == '#')
         radixCheck();
     else
@@ -234,7 +255,8 @@ void DevScanner::scanNumber(int first) {
 }
 
 void DevScanner::scanName(int first) {
-    token_.assign(1, static_cast<char>(first));
+    token_.clear();
+    token_.push_back(static_cast<char>(first));
     while (true) {
         const int c = nextChar();
         if (c != kEof && (isLetter(c) || isDigit(c) || c == '_' || c == '#')) {
@@ -262,7 +284,8 @@ void DevScanner::rawToken() {
             return;
         }
         if (isBlank(c)) {
-            token_ = " ";
+            token_.clear();
+            token_.push_back(' ');
             kind_ = DEV_TOKEN_BLANK;
             return;
         }
@@ -291,18 +314,23 @@ void DevScanner::rawToken() {
             kind_ = DEV_TOKEN_BLANK;
             return;
         }
-        token_.assign(1, static_cast<char>(c));
-        kind_ = c == '.' && previous_ == "end" ? DEV_TOKEN_END : DEV_TOKEN_PUNCT;
+        token_.clear();
+        token_.push_back(static_cast<char>(c));
+        kind_ = c == '.' && previousEnd_ ? DEV_TOKEN_END : DEV_TOKEN_PUNCT;
         return;
     }
 }
 
-bool DevScanner::readToken(std::string &buffer) {
+bool DevScanner::nextToken() {
     if (eofDelivered_ || !open_) {
         kind_ = DEV_TOKEN_EOF;
         return false;
     }
     do {
+        // Blank tokens are skipped here anyway: pass over a run of blanks in the chunk at once.
+        if (pushedBack_ == -2)
+            while (pos_ < chunkEnd_ && (data_[pos_] == ' ' || data_[pos_] == '\t'))
+                ++pos_;
         rawToken();
         if (kind_ == DEV_TOKEN_EOF) {
             if (!eofMessageIssued_) {
@@ -312,22 +340,28 @@ bool DevScanner::readToken(std::string &buffer) {
             return false;
         }
     } while (kind_ == DEV_TOKEN_BLANK || token_.empty());
-    buffer = token_;
-    for (char &c : buffer)
+    for (char &c : token_)
         c = lower(c);
-    if (previous_ == "end" && buffer[0] == '.')
+    if (previousEnd_ && token_[0] == '.')
         endMark_ = 1;
-    previous_ = buffer;
+    previousEnd_ = token_.size() == 3 && token_[0] == 'e' && token_[1] == 'n' && token_[2] == 'd';
+    return true;
+}
+
+bool DevScanner::readToken(std::string &buffer) {
+    if (!nextToken())
+        return false;
+    buffer = token_;
     return true;
 }
 
 int16_t DevScanner::readInteger(bool allowNegative) {
-    std::string text;
-    if (!readToken(text))
+    const std::string &text = token_;
+    if (!nextToken())
         return 0;
     bool negative = false;
-    if (text == "-") {
-        if (!readToken(text))
+    if (text.size() == 1 && text[0] == '-') {
+        if (!nextToken())
             return 0;
         negative = true;
         if (!allowNegative)

@@ -67,6 +67,7 @@ private:
     int nextChar();
     void pushBack(int c) { pushedBack_ = c; }
     void rawToken();
+    bool nextToken();
     void scanNumber(int first);
     void scanName(int first);
     void skipToBlank();
@@ -77,18 +78,18 @@ private:
     std::FILE *progress_ = nullptr;
     bool open_ = false;
     std::string data_;
-    size_t in_ = 0; // next byte of data_ for the line reader
-    std::string chunk_;
-    size_t pos_ = 0;
+    size_t in_ = 0;                        // next byte of data_ for the line reader
+    size_t chunkBegin_ = 0, chunkEnd_ = 0; // the current chunk in data_
+    size_t pos_ = 0;                       // the read position, within the chunk
     int lineNumber_ = 0;
     bool continued_ = false;
     bool eofSeen_ = false;
     bool eofReported_ = false;
     bool eofDelivered_ = false;
     bool eofMessageIssued_ = false;
-    int pushedBack_ = -2; // -2: none
-    std::string token_;
-    std::string previous_;
+    int pushedBack_ = -2;      // -2: none
+    std::string token_;        // the current token, lower-cased once delivered
+    bool previousEnd_ = false; // the token delivered last was "end"
     int kind_ = DEV_TOKEN_NONE;
     int endMark_ = 2;
 };

@@ -64,11 +64,13 @@ const char *Dev_Pin::typeName(int type) {
 void Sig_Mux_Type::read(DevScanner &scanner) {
     const int16_t count = scanner.readInteger(kPositive);
     entries.clear();
+    entries.reserve(count > 0 ? static_cast<size_t>(count) : 0);
     for (int k = 0; k < count && !scanner.pastEnd(); ++k) {
         Entry e;
         e.u = scanner.readInteger(kPositive);
         e.v = scanner.readInteger(kPositive);
         const int total = (e.u > 0 ? e.u : 0) + (e.v > 0 ? e.v : 0);
+        e.values.reserve(static_cast<size_t>(total));
         for (int i = 0; i < total && !scanner.pastEnd(); ++i)
             e.values.push_back(scanner.readInteger(kPositive));
         entries.push_back(std::move(e));
