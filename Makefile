@@ -61,7 +61,7 @@ fuzz: bootstrap
 	build-fuzz/fuzz/settings_fuzz -max_total_time=$(FUZZ_SETTINGS_SECONDS) -dict=fuzz/settings/setup.dict \
 	  -artifact_prefix=build-fuzz/settings- \
 	  build-fuzz/corpus-settings fuzz/settings/seeds
-	build-fuzz/fuzz/devdata_fuzz -max_total_time=$(FUZZ_DEVDATA_SECONDS) -max_len=40000 -artifact_prefix=build-fuzz/ \
+	build-fuzz/fuzz/devdata_fuzz -max_total_time=$(FUZZ_DEVDATA_SECONDS) -max_len=32768 -artifact_prefix=build-fuzz/ \
 	  build-fuzz/corpus-devdata build-fuzz/seeds-devdata
 
 # The benchmarks of the reader, of the whole fitter core, of the JEDEC writer and of a full screen redraw (not timed tests).

@@ -188,6 +188,12 @@ std::string PlaceRouteEngine::stampTime(const char *label, int mode) {
     return text;
 }
 
+bool PlaceRouteEngine::baseName(std::string_view text, std::string &out) {
+    const size_t dot = text.find('.');
+    out.assign(text.substr(0, dot));
+    return dot != std::string_view::npos;
+}
+
 std::string PlaceRouteEngine::engineFileName(std::string_view name, std::string_view extension) {
     return fileStem(name) + std::string(extension);
 }

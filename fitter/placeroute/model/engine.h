@@ -108,6 +108,8 @@ public:
     // switch 10, mode 0 also writes it with the label on standard output.
     std::string stampTime(const char *label, int mode);
 
+    // The text cut at its first '.'; true when it had one.
+    static bool baseName(std::string_view text, std::string &out);
     // The design name's file-name part cut at its first '.', plus extension.
     static std::string engineFileName(std::string_view name, std::string_view extension);
 

@@ -223,6 +223,11 @@ TEST_F(SetupTest, FileNames) {
     EXPECT_EQ(PlaceRouteEngine::engineFileName("dir.v2/top.pla", ".out"), "top.out");
     EXPECT_EQ(PlaceRouteEngine::engineFileName("a.b.pla", ".prd"), "a.prd");
     EXPECT_EQ(PlaceRouteEngine::engineFileName("C:\\work\\x", ".prd"), "x.prd");
+    std::string base;
+    EXPECT_TRUE(PlaceRouteEngine::baseName("top.v1.pla", base));
+    EXPECT_EQ(base, "top");
+    EXPECT_FALSE(PlaceRouteEngine::baseName("top", base));
+    EXPECT_EQ(base, "top");
     EXPECT_EQ(engine.openEngineFile("absent.txt", "r"), nullptr);
     EXPECT_EQ(fresh(), Lines{"7502 Voskan: cannot open absent.txt"});
 }
