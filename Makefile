@@ -64,7 +64,8 @@ fuzz: bootstrap
 	build-fuzz/fuzz/devdata_fuzz -max_total_time=$(FUZZ_DEVDATA_SECONDS) -max_len=32768 -artifact_prefix=build-fuzz/ \
 	  build-fuzz/corpus-devdata build-fuzz/seeds-devdata
 
-# The benchmarks of the reader, of the whole fitter core, of the JEDEC writer and of a full screen redraw (not timed tests).
+# The benchmarks of the reader, of the whole fitter core, of the JEDEC writer, of a full screen redraw and of
+# reading the device routing data (not timed tests).
 bench: build
 	$(BUILD)/bench/reader_bench
 	$(BUILD)/bench/core_bench
