@@ -48,8 +48,9 @@ TEST_F(Report, CompletionBlockInTheReportAndTheLog) {
                     text.compare(text.size() - closing.size(), closing.size(), closing) == 0)
             << text.substr(text.size() > 300 ? text.size() - 300 : 0);
         EXPECT_EQ(text.find("FAILURE REPORT") != std::string::npos, !c.section.empty());
-        if (!c.section.empty())
+        if (!c.section.empty()) {
             EXPECT_NE(text.find(c.section), std::string::npos);
+        }
         EXPECT_NE(log_->text().find(closing), std::string::npos) << "the log carries the block too";
         const auto messages = log_->fresh();
         ASSERT_GE(messages.size(), 2u);
