@@ -22,6 +22,7 @@
 #include "fitter/partition/key_source.h"
 #include "fitter/partition/partition.h"
 #include "fitter/placeroute/driver/place_route.h"
+#include "fitter/output/report/fitting_report.h"
 #include "platform/disk_space.h"
 #include "platform/dos_path.h"
 #include "platform/text.h"
@@ -191,12 +192,78 @@ int stopOnErrors() {
     std::exit(255);
 }
 
+namespace {
+
+void writeReport(FitterRun &run) {
+    ReportInputs inputs;
+    inputs.design = run.design;
+    inputs.normalized = run.normalized;
+    inputs.dev = run.dev;
+    inputs.fit = run.fitView;
+    inputs.banner = writeBanner();
+    inputs.hasRoutingTable = run.hasRoutingTable;
+    writeFittingReport(inputs, run.runStatus);
+}
+
+// "W=" bit 0 skips the engine and bit 1 marks an aborted run: either way
+// there is no fit to report.
+bool reportReplaced(const FitterRun &run) {
+    return run.statusWord && (*run.statusWord & (OptionBlock::kSkipPlaceRoute | OptionBlock::kAbort));
+}
+
+} // namespace
+
+void writeReportOnce(FitterRun &run) {
+    std::fflush(nullptr);
+    // Before the engine is set up (run status 0) there is nothing to report.
+    if (run.reportWritten || run.runStatus == 0 || !run.design || !run.normalized || !run.dev)
+        return;
+    run.reportWritten = 1;
+    if (reportReplaced(run))
+        msgSys().msg(8014).apply(endMsg);
+    else
+        writeReport(run);
+    std::fflush(nullptr);
+}
+
+void writeReportFromFatalStop(FitterRun &run) {
+    if (run.runStatus == 0 || run.reportWritten || !run.design || !run.normalized || !run.dev)
+        return;
+    // Unlike the original hook this also tests bit 0: after "W=" the engine
+    // was never set up, so it can neither take the partition nor report.
+    if (reportReplaced(run)) {
+        run.reportWritten = 1;
+        msgSys().msg(8014).apply(endMsg);
+        std::fflush(nullptr);
+        return;
+    }
+    run.reportWritten = 1;
+    // With run status 1 the partitioner was under way: its partial partition
+    // goes into the engine first (the partitioner's export and the engine's
+    // report-mode load call in here once they exist).
+    writeReport(run);
+}
+
+void reportPartitionFailure(uint32_t placedSignals, int32_t exportedSignals) {
+    const FitterRun &run = fitterRun();
+    const int32_t globalClocks = run.normalized ? run.normalized->globalClockCount() : 0;
+    MsgSys &m = msgSys();
+    m.msg(8007).apply(endMsg);
+    m.msg(8013).putUnsigned(partitionedPercent(placedSignals, exportedSignals, globalClocks)).apply(endMsg);
+    m.logText("\n");
+    std::fflush(nullptr);
+}
+
+bool runSucceeded(const FitterRun &run) {
+    return run.runStatus == 5 && msgSys().errorCount() == 0;
+}
+
 int16_t fatalStop(int16_t /*status*/, int16_t code) {
     FitterRun &run = fitterRun();
     std::fflush(nullptr);
     ++run.fatalStopCount;
-    // The fitting report is due here once a run has got past its checks; no
-    // phase that writes it exists yet, so runStatus stays 0 until one does.
+    writeReportFromFatalStop(run);
+    std::fflush(nullptr);
     MsgSys &m = msgSys();
     std::string name = summaryName(run);
     m.msg(6025).putText(programName()).putString(name).apply(endMsg);
@@ -312,6 +379,8 @@ int fitterMain(int argc, char **argv) {
         ~ForgetDesign() {
             run.design = nullptr;
             run.statusWord = nullptr;
+            run.normalized = nullptr;
+            run.fitView = nullptr;
         }
     } forgetDesign{run};
     startRun(run, design, words);
@@ -334,6 +403,7 @@ int fitterMain(int argc, char **argv) {
     PLAinput input;
     logicalDsgn normalized;
     partition_struct partition;
+    run.normalized = &normalized;
     input.trace = run.parserTrace ? stdout : nullptr;
     if (readPlaFile(input, design) != 0) {
         printEndCounters(true);
@@ -388,9 +458,14 @@ int fitterMain(int argc, char **argv) {
     }
 
     run.engine->closeEngineFiles();
-    printEndCounters();
+    // The rest of the fitting loop (export, place and route, fuse map) comes
+    // here; until it sets the run status the run ends after partitioning.
+    writeReportOnce(run);
+    // Only a run that wrote its fuse map without errors ends as a success.
+    const bool failed = run.runStatus != 0 && !runSucceeded(run);
+    printEndCounters(failed);
     std::fflush(nullptr);
-    return msgSys().errorCount() ? 255 : 0;
+    return failed || msgSys().errorCount() ? 255 : 0;
 }
 
 } // namespace vosk

@@ -13,6 +13,8 @@ namespace vosk {
 class PLAdsgn;
 class PlaceRouteEngine;
 class device;
+class logicalDsgn;
+class FitView;
 
 // Process-wide state of one fitter run. The fatal hook and the out-of-memory
 // stop read it, so it lives for the whole process.
@@ -28,6 +30,11 @@ struct FitterRun {
     device *dev = nullptr;                    // the device description, never freed
     uint16_t *statusWord = nullptr;           // the parsed design's status word, once it exists
     std::unique_ptr<PlaceRouteEngine> engine; // the place-and-route engine, from the end of the checks
+    logicalDsgn *normalized = nullptr;        // the normalized design, while main's frame holds it
+    // The fitting report's view of the engine, the partition and the fuse
+    // form; set once the engine is set up. Null reads as missing records.
+    const FitView *fitView = nullptr;
+    bool hasRoutingTable = false; // the per-block routing table exists (run status 4 on)
     FitterRun();
     ~FitterRun();
 };
@@ -41,6 +48,17 @@ int16_t fatalStop(int16_t status, int16_t code);
 [[noreturn]] void segArrayOutOfMemory();
 [[noreturn]] void segArrayUnrecoverable();
 int stopOnErrors();
+// Step 22: the fitting report, or message 8014 in its place, once per run.
+void writeReportOnce(FitterRun &run);
+// The fatal hook's report: only after the checks, once per run; the partial
+// partition first when partitioning was under way.
+void writeReportFromFatalStop(FitterRun &run);
+// Messages 8007 and 8013 for a partitioning that did not place every signal;
+// the partition's figures: signals placed in blocks and signals exported.
+void reportPartitionFailure(uint32_t placedSignals, int32_t exportedSignals);
+// The run succeeded: the fuse map and the JEDEC file were written and no
+// error was counted.
+bool runSucceeded(const FitterRun &run);
 void printEndCounters();
 void printEndCounters(bool failed);
 void printUsage();

@@ -173,7 +173,8 @@ std::vector<Case> loadCaseFile(const std::string &path, std::string &error) {
                    word == "stderr-is" || word == "stdout-is" || word == "stdout-starts") {
             c.checks.push_back({word, "", decodeEscapes(rest)});
         } else if (word == "file-has" || word == "file-lacks" || word == "file-exists" || word == "file-absent" ||
-                   word == "file-starts" || word == "file-ends" || word == "file-is" || word == "dir-empty") {
+                   word == "file-starts" || word == "file-ends" || word == "file-is" || word == "file-matches" ||
+                   word == "dir-empty") {
             size_t sp2 = rest.find(' ');
             std::string target = rest.substr(0, sp2);
             std::string text = sp2 == std::string::npos ? "" : decodeEscapes(rest.substr(sp2 + 1));

@@ -190,6 +190,11 @@ public:
                     EXPECT_EQ(body.find(k.text), std::string::npos) << "unexpected [" << k.text << "] in " << p;
                 } else if (k.kind == "file-is") {
                     EXPECT_EQ(body, k.text) << p;
+                } else if (k.kind == "file-matches") {
+                    // Byte for byte against a golden file of tests/fixtures.
+                    const fs::path golden = fs::path(VOSK_SOURCE_DIR) / "tests/fixtures" / k.text;
+                    EXPECT_TRUE(exists) << p;
+                    EXPECT_EQ(body, readFile(golden)) << p << " differs from " << golden;
                 } else if (k.kind == "file-starts") {
                     EXPECT_EQ(body.substr(0, k.text.size()), k.text) << p << ":\n" << body;
                 } else if (k.kind == "file-ends") {

@@ -1,0 +1,91 @@
+// The driver's report steps: once per run, 8014 in place of a report that
+// has no fit behind it, and message 8013 with the report's own figure.
+#include "fitter/main/driver.h"
+#include "tests/unit/report/report_fixture.h"
+
+namespace vosk::test {
+namespace {
+
+class DriverReport : public ReportFixture {
+protected:
+    void SetUp() override {
+        ReportFixture::SetUp();
+        loadExample("counter4.pla");
+        placeByHand();
+        FitterRun &run = fitterRun();
+        run = FitterRun();
+        run.design = &loaded_->design;
+        run.statusWord = &loaded_->design.options.statusWord;
+        run.normalized = &loaded_->normalized;
+        run.dev = loaded_->dev.get();
+        run.fitView = &fit_;
+        log_->fresh(); // the messages of reading the design
+    }
+    void TearDown() override {
+        fitterRun() = FitterRun();
+        ReportFixture::TearDown();
+    }
+    std::vector<std::string> numbers() {
+        std::vector<std::string> out;
+        for (const std::string &m : log_->fresh())
+            out.push_back(m.substr(0, 4));
+        return out;
+    }
+};
+
+TEST_F(DriverReport, OneReportPerRunFromWhicheverStepComesFirst) {
+    FitterRun &run = fitterRun();
+    writeReportOnce(run);
+    EXPECT_TRUE(numbers().empty()) << "nothing to report before the engine is set up";
+    run.runStatus = 5;
+    writeReportOnce(run);
+    EXPECT_EQ(numbers(), (std::vector<std::string>{"8015", "8016"}));
+    EXPECT_TRUE(std::filesystem::exists("counter4.rpt"));
+    writeReportOnce(run);
+    writeReportFromFatalStop(run);
+    EXPECT_TRUE(numbers().empty());
+
+    run.reportWritten = 0;
+    run.runStatus = 2;
+    writeReportFromFatalStop(run);
+    EXPECT_EQ(numbers(), (std::vector<std::string>{"8015", "8016"}));
+    writeReportOnce(run);
+    EXPECT_TRUE(numbers().empty());
+}
+
+TEST_F(DriverReport, SkippedOrAbortedFitsGive8014FromBothSteps) {
+    FitterRun &run = fitterRun();
+    for (const uint16_t status : {uint16_t(1), uint16_t(2), uint16_t(3)})
+        for (const bool fatal : {false, true}) {
+            SCOPED_TRACE(std::to_string(status) + (fatal ? " fatal" : " main"));
+            std::filesystem::remove("counter4.rpt");
+            run.reportWritten = 0;
+            run.runStatus = 1;
+            *run.statusWord = status;
+            fatal ? writeReportFromFatalStop(run) : writeReportOnce(run);
+            EXPECT_EQ(numbers(), (std::vector<std::string>{"8014"}));
+            EXPECT_FALSE(std::filesystem::exists("counter4.rpt"));
+        }
+}
+
+TEST_F(DriverReport, PartitionedPercentIsOne32BitFigure) {
+    struct Case {
+        uint32_t placed;
+        int32_t signals, clocks;
+        uint16_t percent;
+    } cases[] = {
+        {3, 8, 0, 37},  {700, 800, 0, 87}, // 16-bit arithmetic would give 5
+        {5, 6, 1, 100}, {1, 2, 2, 0},      {1, 1, 3, 0}, {0, 0, 0, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(partitionedPercent(c.placed, c.signals, c.clocks), c.percent) << c.placed << "/" << c.signals;
+
+    reportPartitionFailure(700, 800);
+    const auto messages = log_->fresh();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].substr(0, 4), "8007");
+    EXPECT_EQ(messages[1], "8013 87 percent of the design partitioned.");
+}
+
+} // namespace
+} // namespace vosk::test
