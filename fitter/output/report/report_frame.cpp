@@ -11,6 +11,7 @@
 #include "fitter/core/messages/msgsys.h"
 #include "fitter/core/normalized/logical_design.h"
 #include "fitter/output/report/report.h"
+#include "fitter/output/report/timing_analysis.h"
 #include "platform/clock.h"
 #include "platform/dos_path.h"
 #include "platform/text_file.h"
@@ -33,7 +34,8 @@ void writeFittingReport(const ReportInputs &inputs, uint16_t runStatus) {
 void REPORT::write(uint16_t runStatus) {
     msgSys().msg(8015).apply(endMsg);
     if (prepare(runStatus)) {
-        // The timing analysis into talStream comes first (its own file).
+        const OptionBlock &o = in.design->options;
+        writeTimingAnalysis(talStream, designName, *in.normalized, int16_t(o.bValue1), int16_t(o.bValue2));
         writeHeader();
         writeOptions();
         writeResourceSummary();

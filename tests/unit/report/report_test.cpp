@@ -15,6 +15,7 @@ TEST_F(Report, GoldenReportsOfTheExamples) {
         loadExample(std::string(example) + ".pla");
         placeByHand();
         expectGolden(std::string(example) + ".rpt", report(5));
+        expectGolden(std::string(example) + ".tal", readWhole(reportPath(".tal")));
     }
 }
 
