@@ -249,6 +249,27 @@ inline void handPlace(HandFit &fit, logicalDsgn &design, const device &dev) {
         if (s.block >= 0)
             ++fit.placed;
     }
+    // Block clocks: a register clocked by a signal on a clock pin uses that
+    // pin's clock index in its block, high or low by the clock's polarity.
+    fit.clockUse.assign(size_t(blocks), BlockClockUse{0, 0, 0, 0, 2, 2});
+    forEachObject(design, [&](uint16_t index, placeObj &o) {
+        const registerRec *reg = o.macrocell();
+        const controlTerm *clock = reg ? design.term(reg->clockTerm()) : nullptr;
+        const int k = objectSignal[index];
+        if (!clock || reg->clockTerm() <= kTermNone || clock->signals().count != 1 || k < 0 ||
+            records[size_t(k)].block < 0)
+            return;
+        const uint16_t carrier = design.placeObjIndexOfSymbol(clock->signals().items[0]);
+        if (carrier == kNoIndex || !design.placeObjList.isValid(carrier))
+            return;
+        const uint16_t pin = design.placeObjList[carrier].number();
+        if (!pin || !dev.isClockPin(pin))
+            return;
+        const unsigned i = dev.clockPinIndex(pin);
+        int16_t &code = fit.clockUse[size_t(records[size_t(k)].block)][i & 3];
+        const int16_t wanted = reg->clockPolarity() ? 2 : 3;
+        code = code == 0 || code == wanted ? wanted : 1;
+    });
     for (int b = 0; b < blocks; ++b) {
         fit.usedArrayInputs[size_t(b)] = int(fit.arrayInputs[size_t(b)].size());
         fit.arrayInputs[size_t(b)].resize(dev.csmOutputsPerBlock(), -1);

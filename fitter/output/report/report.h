@@ -16,6 +16,7 @@ namespace vosk {
 
 class placeObj;
 class registerRec;
+struct indexArray;
 
 // A pin row: one per I/O pin of a block, then the block's pin signals that
 // are on no pin.
@@ -123,6 +124,35 @@ private:
     void writeSummaryNodeRow(const CellRow &row);
     void writeSignalSummary();
 
+    // Tabular information.
+    int blockOfDesignIndex(uint16_t designIndex) const;
+    const char *clockPinSignalName(int pin) const;
+    const char *globalClockNameOfIndex(int clockIndex) const;
+    int signalOfName(const std::string &name) const;
+    void buildTableLookups();
+    void writeDedicatedPins();
+    void writeFanoutBlocks(const indexArray &list);
+    void writeEquationsWhereUsed();
+    void writeSingularList(int block);
+    void writeGlobalClocks();
+    struct ClockMuxRecord {
+        int index = -1;
+        const char *name = nullptr;
+        int pin = -1;
+        int polarity = -1;
+    };
+    std::vector<ClockMuxRecord> collectClockMux(int block) const;
+    void writeClockMux(int block);
+    void writeLogicMacrocells(int block);
+    void writeIoPins(int block);
+    struct FaninRecord {
+        int line = 0;
+        std::string name, source;
+    };
+    std::string faninSource(int signal) const;
+    std::vector<FaninRecord> collectArrayFanin(int block);
+    void writeArrayFanin(int block);
+
     // Failure sections.
     void setPercentages();
     uint16_t writePartitionFailure();
@@ -136,6 +166,9 @@ private:
     std::vector<int16_t> kindOfPinNode_;            // register kind found with it
     std::vector<std::vector<int>> signalsOfBlock_;  // signal indexes by block
     std::vector<MacrocellCounts> macrocellCounts_;
+    std::vector<int16_t> blockOfPinNode_;                   // by design pin/node index, -1 none
+    std::vector<const char *> nameOfClockPin_;              // by pin number
+    std::vector<std::pair<std::string, int>> signalByName_; // sorted; first record of each name
     std::vector<bool> macrocellCountsDone_;
 };
 

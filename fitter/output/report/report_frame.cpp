@@ -42,6 +42,18 @@ void REPORT::write(uint16_t runStatus) {
         writePartitionSummary();
         writeSignalSummary();
         writeBoxedTitle(rptStream, "TABULAR INFORMATION");
+        writeDedicatedPins();
+        writeEquationsWhereUsed();
+        for (int b = 0; b < blockCount; ++b)
+            writeSingularList(b);
+        if (type < 2)
+            writeGlobalClocks();
+        for (int b = 0; b < blockCount; ++b) {
+            writeClockMux(b);
+            writeLogicMacrocells(b);
+            writeIoPins(b);
+            writeArrayFanin(b);
+        }
         setPercentages();
     } else {
         // Without the engine's records no section is built; the
@@ -84,6 +96,7 @@ bool REPORT::prepare(uint16_t runStatus) {
     if (in.hasRoutingTable && type != 1)
         fit->blockClockUse(clockUseRecords);
     buildLookups();
+    buildTableLookups();
     return true;
 }
 
