@@ -11,22 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace vosk {
+#include "fitter/placeroute/records/signal_records.h" // EqSignalType: the report's type codes
 
-// Engine signal type codes (the report's type names).
-enum ReportSignalType : int16_t {
-    OUT_SIG = 0,
-    INPUT_SIG = 1,
-    CLOCK_SIG = 2,
-    INTR_SIG = 3,
-    NOT_LOGIC = 4,
-    IO_SIG = 5,
-    IO_NDfdbk = 6,
-    IO_PNfdbk = 7,
-    R_INP_SIG = 8,
-    CLK_INP_SIG = 9,
-    IN2_SIG = 10,
-};
+namespace vosk {
 
 // A copy of one engine signal record, as the report reads it.
 struct ReportSignal {

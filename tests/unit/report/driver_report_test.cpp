@@ -6,6 +6,19 @@
 namespace vosk::test {
 namespace {
 
+// The run state these steps read, back to that of a fresh run.
+void resetRun(FitterRun &run) {
+    run.runStatus = 0;
+    run.reportWritten = 0;
+    run.fatalStopCount = 0;
+    run.design = nullptr;
+    run.statusWord = nullptr;
+    run.normalized = nullptr;
+    run.dev = nullptr;
+    run.fitView = nullptr;
+    run.hasRoutingTable = false;
+}
+
 class DriverReport : public ReportFixture {
 protected:
     void SetUp() override {
@@ -13,7 +26,7 @@ protected:
         loadExample("counter4.pla");
         placeByHand();
         FitterRun &run = fitterRun();
-        run = FitterRun();
+        resetRun(run);
         run.design = &loaded_->design;
         run.statusWord = &loaded_->design.options.statusWord;
         run.normalized = &loaded_->normalized;
@@ -22,7 +35,7 @@ protected:
         log_->fresh(); // the messages of reading the design
     }
     void TearDown() override {
-        fitterRun() = FitterRun();
+        resetRun(fitterRun());
         ReportFixture::TearDown();
     }
     std::vector<std::string> numbers() {
