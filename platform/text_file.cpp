@@ -1,13 +1,27 @@
 #include "platform/text_file.h"
 
+#include <cerrno>
+
+#include <sys/stat.h>
+
 namespace vosk {
+
+std::FILE *openForReading(const std::string &hostPath, const char *mode) {
+    std::FILE *f = std::fopen(hostPath.c_str(), mode);
+    struct stat st;
+    if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return f;
+}
 
 namespace {
 constexpr int kCtrlZ = 0x1A;
 }
 
-TextLineReader::TextLineReader(const std::string &hostPath)
-    : stream_(std::fopen(hostPath.c_str(), "rb")), owned_(true) {}
+TextLineReader::TextLineReader(const std::string &hostPath) : stream_(openForReading(hostPath, "rb")), owned_(true) {}
 
 TextLineReader::TextLineReader(std::FILE *stream) : stream_(stream), owned_(false) {}
 

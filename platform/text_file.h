@@ -8,11 +8,16 @@
 
 namespace vosk {
 
+// Opens a file by host path with fopen's mode; a directory opens on Linux
+// but is no file to read, so it gives null (errno EISDIR) as on DOS.
+std::FILE *openForReading(const std::string &hostPath, const char *mode);
+
 // Reads a text file line by line. A CR directly before LF is dropped; any
 // other CR is kept. Ctrl-Z bytes that run to the end of the file are not data.
 class TextLineReader {
 public:
-    // Opens the file (by host path) for reading; check isOpen().
+    // Opens the file (by host path) for reading; check isOpen(). A
+    // directory does not open.
     explicit TextLineReader(const std::string &hostPath);
     // Reads from an open stream, which stays the caller's.
     explicit TextLineReader(std::FILE *stream);

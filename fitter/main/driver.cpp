@@ -27,8 +27,10 @@
 #include "platform/dos_path.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 namespace vosk {
@@ -88,6 +90,12 @@ std::string summaryName(const FitterRun &run) {
             return name;
     }
     return "  ";
+}
+
+// The errors of the summary: the counted ones and the fatal stops.
+uint16_t summaryErrorCount() {
+    const uint32_t count = uint32_t{msgSys().errorCount()} + fitterRun().fatalStopCount;
+    return static_cast<uint16_t>(std::min<uint32_t>(count, UINT16_MAX));
 }
 
 // The normalization checks report a design without referenced signals to
@@ -176,12 +184,13 @@ void printEndCounters() {
 }
 
 // A run that failed without a counted error (a design that references
-// nothing) still gets the failure form of the summary.
+// nothing) still gets the failure form of the summary. The count holds the
+// fatal stops besides the errors, and like them stops at its largest value.
 void printEndCounters(bool failed) {
     MsgSys &m = msgSys();
     std::string name = summaryName(fitterRun());
     m.msg(failed || m.errorCount() ? 6025 : 6029).putText(programName()).putString(name).apply(endMsg);
-    m.msg(6024).putText(programName()).putUnsigned(m.errorCount()).putUnsigned(m.warningCount()).apply(endMsg);
+    m.msg(6024).putText(programName()).putUnsigned(summaryErrorCount()).putUnsigned(m.warningCount()).apply(endMsg);
 }
 
 int stopOnErrors() {
@@ -267,11 +276,7 @@ int16_t fatalStop(int16_t /*status*/, int16_t code) {
     MsgSys &m = msgSys();
     std::string name = summaryName(run);
     m.msg(6025).putText(programName()).putString(name).apply(endMsg);
-    m.msg(6024)
-        .putText(programName())
-        .putUnsigned(static_cast<uint16_t>(m.errorCount() + run.fatalStopCount))
-        .putUnsigned(m.warningCount())
-        .apply(endMsg);
+    m.msg(6024).putText(programName()).putUnsigned(summaryErrorCount()).putUnsigned(m.warningCount()).apply(endMsg);
     std::fflush(nullptr);
     std::exit(code);
 }
@@ -297,6 +302,31 @@ void segArrayUnrecoverable() {
 
 namespace {
 
+// The input file as the words name it: the first argument, or the second
+// after a leading "-t".
+std::string inputFileWord(const std::vector<std::string> &words) {
+    const size_t at = words.size() > 1 && equalsNoCase(words[1], "-t") ? 2 : 1;
+    return at < words.size() ? words[at] : std::string();
+}
+
+// A log named like the design would empty the design before it is read.
+// The message system is not up yet, so the refusal goes to standard output.
+void refuseLogOverInput(const std::string &logName, const std::vector<std::string> &words) {
+    const std::string input = inputFileWord(words);
+    if (logName.empty() || input.empty())
+        return;
+    const auto logHost = dosToHostPath(logName);
+    const auto inputHost = dosToHostPath(input);
+    std::error_code ec;
+    if (!logHost || !inputHost || !std::filesystem::equivalent(*logHost, *inputHost, ec))
+        return;
+    std::printf("|> FATAL ERROR: Log file %s is the input file %s.\n                Name another log file. "
+                "VOSKFITR aborted.\n\n",
+                logName.c_str(), input.c_str());
+    std::fflush(stdout);
+    std::exit(1);
+}
+
 // Start-up: log name, directories, message file, the log and the parsed
 // design with its banner, the free-disk check and the new-handler.
 void startRun(FitterRun &run, PLAdsgn &design, const std::vector<std::string> &words) {
@@ -304,6 +334,7 @@ void startRun(FitterRun &run, PLAdsgn &design, const std::vector<std::string> &w
     // It goes through the DOS path layer like the attached log, so both name
     // the same file.
     std::string logName = findLogName(words);
+    refuseLogOverInput(logName, words);
     std::FILE *early = nullptr;
     if (!logName.empty()) {
         if (auto host = dosToHostPath(logName))
@@ -315,8 +346,14 @@ void startRun(FitterRun &run, PLAdsgn &design, const std::vector<std::string> &w
 
     MsgSys &m = msgSys();
     m.setHook(fatalStop);
-    m.openMessageFile(findCaseInsensitive(run.dataDirectory + kMessageFileName), 'z');
-    m.openLogFile(logName.empty() ? nullptr : logName.c_str());
+    m.setRequestedLogName(logName);
+    // Both failures are FATAL messages whose stop ends the run; should one
+    // ever come back, the run still must not go on without them.
+    if (m.openMessageFile(findCaseInsensitive(run.dataDirectory + kMessageFileName), 'z') != 0 ||
+        m.openLogFile(logName.empty() ? nullptr : logName.c_str()) != 0) {
+        std::fflush(nullptr);
+        std::exit(2);
+    }
 
     run.design = &design;
     run.statusWord = &design.options.statusWord;
@@ -425,7 +462,10 @@ int fitterMain(int argc, char **argv) {
     if (!dev->hasInputRegisters())
         msgSys().msg(5109).apply(endMsg);
 
+    // A design that references nothing ends as at a fatal stop, so its
+    // summary counts that stop.
     if (!prepareAndCheck(design, *dev, normalized)) {
+        ++run.fatalStopCount;
         printEndCounters(true);
         return 255;
     }

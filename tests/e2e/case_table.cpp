@@ -126,6 +126,15 @@ std::vector<Case> loadCaseFile(const std::string &path, std::string &error) {
                     closed = true;
                     break;
                 }
+                // "@repeat N LINE" stands for N copies of LINE (large designs).
+                if (t.rfind("@repeat ", 0) == 0) {
+                    const size_t sp = t.find(' ', 8);
+                    const long n = std::stol(t.substr(8, sp - 8));
+                    const std::string one = (sp == std::string::npos ? "" : t.substr(sp + 1)) + "\n";
+                    for (long k = 0; k < n; ++k)
+                        f.text += one;
+                    continue;
+                }
                 f.text += t + "\n";
             }
             if (!closed) {
@@ -167,6 +176,8 @@ std::vector<Case> loadCaseFile(const std::string &path, std::string &error) {
             c.env.emplace_back(rest, std::string("\x01"));
         } else if (word == "run") {
             c.argv = splitWords(rest);
+        } else if (word == "file-size-limit") {
+            c.fileSizeLimit = std::stoll(rest);
         } else if (word == "stdin") {
             c.stdinText = decodeEscapes(rest);
         } else if (word == "exit" || word == "stdout-has" || word == "stdout-lacks" || word == "stderr-has" ||

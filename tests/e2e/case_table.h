@@ -32,6 +32,7 @@ struct Case {
     std::vector<std::string> argv;                        // argv[0] is the program name in the runnable tree
     std::string stdinText;
     bool sigintIgnored = false; // start the program with SIGINT ignored
+    long long fileSizeLimit = -1; // bytes any one file of the run may grow to; -1: no limit
     std::vector<Check> checks;
 };
 

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,6 +128,12 @@ RunResult runCase(const Case &c, const fs::path &scratch) {
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        if (c.fileSizeLimit >= 0) {
+            // A file system that fills up: writes past the limit fail.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(c.fileSizeLimit), static_cast<rlim_t>(c.fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -157,7 +164,8 @@ public:
         RunResult r = runCase(c_, scratch);
         SCOPED_TRACE(c_.source);
         const fs::path work = scratch / "work";
-        for (const auto &k : c_.checks) {
+        for (auto k : c_.checks) {
+            k.text = substitute(k.text, scratch);
             if (k.kind == "exit") {
                 EXPECT_EQ(r.exitCode, std::stoi(k.text)) << "stdout:\n" << r.out << "\nstderr:\n" << r.err;
             } else if (k.kind == "stdout-has") {

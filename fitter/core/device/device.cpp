@@ -71,8 +71,9 @@ device::device(uint16_t number, const std::string &dataDirectory) : number_(numb
         return;
     }
     allocateTables();
-    if (!readParameterFile(dataDirectory)) {
-        msgSys().msg(4502).apply(endMsg);
+    std::string path;
+    if (!readParameterFile(dataDirectory, path) || !tablesFitDevice()) {
+        msgSys().msg(4502).putString(path).apply(endMsg);
         fail();
         return;
     }
@@ -180,10 +181,11 @@ void device::allocateTables() {
     pinIndex_.assign(pinCount() + 1, kNoIoIndex);
 }
 
-bool device::readParameterFile(const std::string &dataDirectory) {
+bool device::readParameterFile(const std::string &dataDirectory, std::string &path) {
     const std::string name = dataDirectory + "PHY_" + std::to_string(number_) + ".DAT";
     const std::optional<std::string> host = dosToHostPath(name);
-    std::ifstream file(host ? *host : findCaseInsensitive(name));
+    path = host ? *host : findCaseInsensitive(name);
+    std::ifstream file(path);
     if (!file)
         return false;
     ParameterStream in(file);
@@ -230,6 +232,48 @@ bool device::readParameterFile(const std::string &dataDirectory) {
             lastParameter_ = v;
     }
     return !in.failed();
+}
+
+// A file that reads but does not describe this device (all zeros, values
+// out of order, pins past the package) would run on and blame the design.
+// What the device's own figures can check cheaply is checked here: every
+// pin of every kind lies on the package and has one kind only, every table
+// entry names an existing pin, and each clock pin's dedicated-input index
+// points into its table.
+bool device::tablesFitDevice() const {
+    std::vector<uint8_t> kinds(pinCount() + 1u, 0);
+    auto claim = [&](uint16_t pin, uint8_t kind) {
+        if (pin == 0 || pin > pinCount() || (kinds[pin] != 0 && kinds[pin] != kind))
+            return false;
+        kinds[pin] = kind;
+        return true;
+    };
+    auto claimAll = [&](const std::vector<uint16_t> &pins, uint8_t kind) {
+        std::vector<uint8_t> seen(pinCount() + 1u, 0);
+        for (uint16_t pin : pins) {
+            if (!claim(pin, kind) || seen[pin])
+                return false;
+            seen[pin] = 1;
+        }
+        return true;
+    };
+    if (!claimAll(ioPins_, 3) || !claimAll(groundPins_, 1) || !claimAll(supplyPins_, 2) || !claimAll(controlPins_, 9))
+        return false;
+    // Clock pins may also be dedicated inputs; neither may be another kind.
+    std::vector<uint16_t> inputs, clocks;
+    for (const DedicatedInputEntry &e : dedicatedInputs_)
+        inputs.push_back(entryPinNumber(e));
+    for (const ClockPinEntry &e : clockPins_) {
+        clocks.push_back(entryPinNumber(e));
+        if (e.byte2 != 255 && e.byte2 >= dedicatedInputs_.size())
+            return false;
+    }
+    if (!claimAll(inputs, 4))
+        return false;
+    for (uint16_t pin : clocks)
+        if (pin != 0 && pin <= pinCount() && kinds[pin] == 4)
+            kinds[pin] = 0;
+    return claimAll(clocks, 6);
 }
 
 void device::buildPinIndexTable() {

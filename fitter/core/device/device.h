@@ -150,7 +150,8 @@ public:
 private:
     bool setFamilyValues();
     void allocateTables();
-    bool readParameterFile(const std::string &dataDirectory);
+    bool readParameterFile(const std::string &dataDirectory, std::string &path);
+    bool tablesFitDevice() const;
     void buildPinIndexTable();
     void fail(); // number 0 and every table back to zero
     bool blockOk(uint16_t b) const;

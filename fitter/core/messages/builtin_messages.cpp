@@ -15,7 +15,7 @@ const BuiltinRecord kBuiltins[kBuiltinSlots] = {
     {SEV_FATAL, "Out of memory"},
     {SEV_ERROR, "Logfile already opened"},
     {SEV_FATAL, "Unable to open specified logfile\t"},
-    {SEV_FATAL, "Unable to open temporary logfile\t"},
+    {SEV_FATAL, "Unable to open temporary logfile\t- messages meant for\tgo to standard error"},
     {SEV_FATAL, "Read error on input message file\t"},
     {SEV_FATAL, "Read error for message #\t"},
     {SEV_FATAL, "No input message file open"},

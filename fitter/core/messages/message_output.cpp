@@ -9,6 +9,7 @@
 #include "fitter/core/messages/msgsys.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace vosk {
@@ -25,6 +26,7 @@ bool isWordChar(unsigned char c) {
 
 void MsgSys::flushAll() {
     std::fflush(nullptr);
+    checkLog();
 }
 
 MsgSys &MsgSys::msg(uint16_t number) {
@@ -78,6 +80,9 @@ void MsgSys::beginMessage(uint16_t number, int mode) {
             return;
         }
         const BuiltinRecord &record = builtinRecord(number);
+        // Before the attach nobody reads the temporary log yet; a failure
+        // that ends the run must also show where the user looks.
+        copyToStderr_ = record.severity == SEV_FATAL && !attached_ && log_ != stderr;
         builtinSource_ = true;
         severity = record.severity;
         text_ = record.text;
@@ -105,9 +110,11 @@ void MsgSys::writeHeader(uint16_t number, uint8_t severity, char letter) {
     flushAll();
     put(header, static_cast<size_t>(n));
     headerLength_ = static_cast<uint16_t>(n);
-    if (severity == SEV_WARNING)
+    // The counts stop at their largest value: a counted error never wraps
+    // back to none.
+    if (severity == SEV_WARNING && warningCount_ != UINT16_MAX)
         ++warningCount_;
-    else if (severity == SEV_ERROR)
+    else if (severity == SEV_ERROR && errorCount_ != UINT16_MAX)
         ++errorCount_;
     highestSeverity_ = std::max<uint16_t>(highestSeverity_, severity);
 }
@@ -236,8 +243,12 @@ void MsgSys::newLine() {
 }
 
 void MsgSys::put(const char *text, size_t len) {
-    if (log_ && len)
-        std::fwrite(text, 1, len, log_);
+    if (!len)
+        return;
+    if (copyToStderr_)
+        std::fwrite(text, 1, len, stderr);
+    if (log_ && std::fwrite(text, 1, len, log_) != len)
+        logWriteFailed(errno);
 }
 
 // Ends the open message's line without the fatal check; the callers that
@@ -249,9 +260,10 @@ void MsgSys::closeMessage() {
         put("\n", 1);
     idle_ = true;
     textFinished_ = true;
+    copyToStderr_ = false;
     word_.clear();
-    if (log_)
-        std::fflush(log_);
+    if (log_ && std::fflush(log_) != 0)
+        logWriteFailed(errno);
 }
 
 MsgSys &MsgSys::endMessage() {

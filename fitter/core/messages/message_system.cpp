@@ -7,7 +7,9 @@
 
 #include "platform/dos_path.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -25,13 +27,38 @@ bool isStandardStream(std::FILE *f) {
 
 MsgSys::MsgSys(std::FILE *log) : log_(log), attached_(log != nullptr) {}
 
+// The log is closed last, at the process's exit: a log that cannot be
+// completed still fails the run.
 MsgSys::~MsgSys() {
+    closing_ = true;
     if (msgFile_)
         std::fclose(msgFile_);
-    if (log_ && !isStandardStream(log_))
-        std::fclose(log_);
-    else if (log_)
-        std::fflush(log_);
+    std::FILE *log = log_;
+    log_ = nullptr;
+    if (!log)
+        return;
+    const bool failed = isStandardStream(log) ? std::fflush(log) != 0 || std::ferror(log) : std::fclose(log) != 0;
+    if (failed)
+        logWriteFailed(errno);
+}
+
+void MsgSys::checkLog() {
+    if (log_ && std::ferror(log_))
+        logWriteFailed(errno);
+}
+
+// A log that cannot be written cannot carry its own failure, so it goes to
+// standard error and the run ends as a failed one.
+void MsgSys::logWriteFailed(int error) {
+    std::FILE *log = log_;
+    log_ = nullptr;
+    const std::string name = !logName_.empty() ? logName_ : log == stdout ? "standard output" : "the log";
+    std::fprintf(stderr, "Write error on logfile %s%s%s. Run aborted.\n", name.c_str(), error ? ": " : "",
+                 error ? std::strerror(error) : "");
+    std::fflush(stderr);
+    if (closing_ || log == stderr)
+        std::_Exit(2);
+    std::exit(2);
 }
 
 bool MsgSys::openTemporaryLog() {
@@ -46,12 +73,16 @@ bool MsgSys::openTemporaryLog() {
     if (std::FILE *f = std::fopen(path.c_str(), "w+")) {
         log_ = f;
         tempLogPath_ = path;
+        logName_ = path;
         return true;
     }
+    // Without a temporary log nothing issued before the attach would be
+    // seen: standard error takes its place, and the failure that led here is
+    // written after built-in 7 instead of being lost.
     log_ = stderr;
-    builtin(7).putString(path).endMessage();
-    log_ = nullptr;
-    return false;
+    logName_ = "standard error";
+    builtin(7).putString(path).putString(requestedLog_.empty() ? "standard output" : requestedLog_).closeMessage();
+    return true;
 }
 
 int MsgSys::openLogFile(const char *name) {
@@ -60,7 +91,9 @@ int MsgSys::openLogFile(const char *name) {
         return -1;
     }
     std::FILE *f = stdout;
+    std::string fileName = "standard output";
     if (name) {
+        fileName = name;
         const std::string host = dosToHostPath(name).value_or(std::string());
         f = host.empty() ? nullptr : std::fopen(host.c_str(), "w");
         if (!f) {
@@ -78,8 +111,11 @@ int MsgSys::openLogFile(const char *name) {
         tempLogPath_.clear();
     }
     log_ = f;
+    logName_ = fileName;
     attached_ = true;
-    std::fflush(f);
+    if (std::fflush(f) != 0)
+        logWriteFailed(errno);
+    checkLog();
     return 0;
 }
 
@@ -88,7 +124,8 @@ MsgSys &MsgSys::logText(const char *text) {
     // Raw lines written before any message would otherwise have no log.
     if (!log_ && !openTemporaryLog())
         return *this;
-    std::fputs(text ? text : "", log_);
+    if (std::fputs(text ? text : "", log_) == EOF)
+        logWriteFailed(errno);
     return *this;
 }
 
@@ -133,6 +170,10 @@ int internalError() {
 
 MsgSys &reportBadValue(uint16_t value) {
     return msgSys().msg(5048).putUnsigned(value).apply(endMsg);
+}
+
+MsgSys &reportBadValue(const std::string &typed) {
+    return msgSys().msg(5048).putString(typed).apply(endMsg);
 }
 
 } // namespace vosk

@@ -60,6 +60,9 @@ public:
 
     int openMessageFile(const std::string &path, char programLetter);
     int openLogFile(const char *name); // null: standard output
+    // The log the driver is about to attach (empty: standard output); the
+    // failure to open the temporary log names it, since that log stays empty.
+    void setRequestedLogName(const std::string &name) { requestedLog_ = name; }
     void fatalExit(int16_t status, int16_t code);
     void setHook(Hook hook) { hook_ = hook; }
 
@@ -94,14 +97,18 @@ private:
     void put(const char *text, size_t len);
     bool openTemporaryLog();
     int failOpen(uint16_t builtinNumber, const std::string &path, std::FILE *f);
-    static void flushAll();
+    void flushAll();
+    void checkLog();
+    [[noreturn]] void logWriteFailed(int error);
 
     Hook hook_ = nullptr;
     uint16_t highestSeverity_ = 0;
     std::FILE *msgFile_ = nullptr;
     std::FILE *log_ = nullptr;
     std::string tempLogPath_; // empty: no temporary log
-    std::string tempDir_;     // empty: the working directory
+    std::string logName_;     // how a write failure names the log
+    std::string requestedLog_;
+    std::string tempDir_; // empty: the working directory
     std::string msgFilePath_;
     std::vector<IndexEntry> index_;
     uint16_t lineWidth_ = 76;
@@ -116,6 +123,8 @@ private:
     bool builtinSource_ = false;
     bool readErrorReporting_ = false; // keeps the current number while built-in 9 is issued
     bool fatalInProgress_ = false;
+    bool copyToStderr_ = false; // a FATAL built-in before the attach is also shown on standard error
+    bool closing_ = false;      // the destructor runs: a failure can only end the process at once
     uint16_t override_ = SEV_NONE;
     char programLetter_ = 'S';
     std::string text_;   // the current message's text, without its NUL
@@ -143,5 +152,7 @@ int internalError();
 // Issues message 5048 with the value (unsigned 16-bit); used by the option
 // parser and by index checks program-wide.
 MsgSys &reportBadValue(uint16_t value);
+// The same for a value read from the user's text, shown as it was typed.
+MsgSys &reportBadValue(const std::string &typed);
 
 } // namespace vosk

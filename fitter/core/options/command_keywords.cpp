@@ -120,7 +120,7 @@ int applyCommandKeyword(OptionBlock &options, std::string_view keyword, char sig
         if (!readValue(*k, keyword, value))
             return refuse(keyword);
         if (value < k->lo || value > k->hi || sign != ' ') {
-            reportBadValue(static_cast<uint16_t>(value));
+            reportBadValue(std::string(keyword.substr(2)));
             return 0;
         }
         OptionBlock::setField(options.*k->word, k->shift, k->width, static_cast<unsigned>(value));

@@ -104,10 +104,13 @@ private:
         return false;
     }
 
-    // Stores value in the field when lo <= value <= hi, else reports it.
-    static void storeChecked(uint16_t &word, int shift, int width, int64_t value, int64_t hi) {
+    // Stores the number of "k=<text>" in the field when 0 <= value <= hi, else
+    // reports the text as typed: a wrapped 16-bit value would name another number.
+    static void storeChecked(uint16_t &word, int shift, int width, const std::string &option, int64_t hi) {
+        const std::string text = option.substr(2);
+        const int64_t value = readDecimal(text).value;
         if (value < 0 || value > hi) {
-            reportBadValue(static_cast<uint16_t>(value));
+            reportBadValue(text);
             return;
         }
         OptionBlock::setField(word, shift, width, static_cast<unsigned>(value));
@@ -116,11 +119,11 @@ private:
     bool readValuedOption(const std::string &word) {
         const auto number = [&word] { return readDecimal(std::string_view(word).substr(2)).value; };
         if (startsWithNoCase(word, "D="))
-            storeChecked(options_.optionWord1, OptionBlock::kDValueShift, 2, number(), 3);
+            storeChecked(options_.optionWord1, OptionBlock::kDValueShift, 2, word, 3);
         else if (startsWithNoCase(word, "L="))
-            storeChecked(options_.optionWord2, OptionBlock::kRunTimeLimitShift, 10, number(), 999);
+            storeChecked(options_.optionWord2, OptionBlock::kRunTimeLimitShift, 10, word, 999);
         else if (startsWithNoCase(word, "U="))
-            storeChecked(options_.optionWord3, OptionBlock::kUnplaceShift, 2, number(), 3);
+            storeChecked(options_.optionWord3, OptionBlock::kUnplaceShift, 2, word, 3);
         else if (startsWithNoCase(word, "B="))
             readBValues(word);
         else if (equalsNoCase(word, "-G"))
@@ -137,7 +140,7 @@ private:
         else if (startsWithNoCase(word, "W="))
             options_.statusWord = static_cast<uint16_t>(number());
         else if (startsWithNoCase(word, "Z="))
-            storeChecked(options_.optionWord3, OptionBlock::kUnusedPinsShift, 3, number(), 3);
+            storeChecked(options_.optionWord3, OptionBlock::kUnusedPinsShift, 3, word, 3);
         else
             return false;
         return true;

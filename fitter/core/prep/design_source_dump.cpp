@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "fitter/core/messages/msgsys.h"
@@ -274,8 +276,19 @@ void writeDesignSource(const PLAdsgn &design) {
     const std::string name = designSourceFileName(design);
     if (name.empty())
         return;
+    // One file whatever the letter case, as every other name of the run; a
+    // design named like its own dump ("x.pds") is never written over.
+    const std::string path = findCaseInsensitive(name);
+    std::error_code ec;
+    const char *input = design.header(PLAdsgn::kInputFileName);
+    const std::optional<std::string> inputPath = input ? dosToHostPath(input) : std::nullopt;
+    if (inputPath && std::filesystem::equivalent(path, *inputPath, ec)) {
+        msgSys().msg(5057).putString(name).apply(endMsg);
+        return;
+    }
     const std::string text = DesignSourceWriter(design).build();
-    writeWholeFile(name, withCrLf(text));
+    if (!writeWholeFile(path, withCrLf(text)))
+        msgSys().msg(5050).putString(name).apply(endMsg);
 }
 
 } // namespace vosk

@@ -11,6 +11,7 @@
 #include "fitter/core/scanner/symbol_table.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace vosk {
@@ -35,6 +36,17 @@ uint16_t line() {
 
 void lineMessage(uint16_t number) {
     msgSys().msg(number).putUnsigned(line()).apply(endMsg);
+}
+
+// The value of ".i", ".o" or ".p". The counts are 16-bit: a larger value is
+// refused as written rather than read modulo 65536, which would describe a
+// different design.
+std::optional<uint16_t> countValue(const char *directive, const char *text) {
+    const int64_t value = text ? option_text::readDecimal(text).value : 0;
+    if (value <= UINT16_MAX)
+        return static_cast<uint16_t>(value);
+    msgSys().msg(5049).putUnsigned(line()).putText(directive).putText(text).apply(endMsg);
+    return std::nullopt;
 }
 
 // The column kind of a polarity mark: 1 none, 2 "-", 3 "+".
@@ -444,15 +456,23 @@ std::optional<int> GrammarActions::run(Action action, std::span<const ParseValue
         break;
     case Action::directiveInputs:
         r_.directives |= PLAinput::kSeenInputs;
-        r_.inputCount = decimal(text(1));
-        if (r_.inputCount == 0)
-            lineMessage(5009);
+        if (const auto count = countValue(".i", text(1))) {
+            r_.inputCount = *count;
+            if (r_.inputCount == 0)
+                lineMessage(5009);
+        } else {
+            r_.directives |= PLAinput::kRefusedInputs;
+        }
         break;
     case Action::directiveOutputs:
         r_.directives |= PLAinput::kSeenOutputs;
-        r_.outputCount = decimal(text(1));
-        if (r_.outputCount == 0)
-            lineMessage(5010);
+        if (const auto count = countValue(".o", text(1))) {
+            r_.outputCount = *count;
+            if (r_.outputCount == 0)
+                lineMessage(5010);
+        } else {
+            r_.directives |= PLAinput::kRefusedOutputs;
+        }
         break;
     case Action::directivePhase:
         r_.phaseText = text(1);
@@ -469,10 +489,12 @@ std::optional<int> GrammarActions::run(Action action, std::span<const ParseValue
     case Action::outputColumn:
         outputColumn(text(0), number(1), number(2), number(3) != 0);
         break;
-    case Action::productTermHeader:
-        if (beginProductTerms(r_, decimal(text(1))))
+    case Action::productTermHeader: {
+        const auto count = countValue(".p", text(1));
+        if (!count || beginProductTerms(r_, *count))
             return 2;
         break;
+    }
     case Action::productTermRow:
         collectRowText(r_, text(0));
         break;

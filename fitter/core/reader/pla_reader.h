@@ -25,6 +25,8 @@ struct PLAinput {
     static constexpr uint8_t kSeenOutputs = 1u << 2;
     static constexpr uint8_t kSeenIlb = 1u << 3;
     static constexpr uint8_t kSeenOb = 1u << 4;
+    static constexpr uint8_t kRefusedInputs = 1u << 5;  // ".i" too large: its error stands for the list check
+    static constexpr uint8_t kRefusedOutputs = 1u << 6; // the same for ".o"
     // Statement byte.
     static constexpr uint8_t kStatementPin = 1u << 0; // the current PIN/NODE statement is PIN
 
@@ -36,7 +38,7 @@ struct PLAinput {
     uint16_t outputCount = 0;        // ".o"
     uint32_t rowLength = 0;          // ".i" + ".o", set when the section starts
     std::string rowBuffer;           // the row being collected
-    uint16_t rowCount = 0;           // rows decoded (and extra rows counted)
+    uint32_t rowCount = 0;           // rows decoded (and extra rows counted); never wraps onto row 0
     std::vector<uint8_t> usageMap;   // OR of all rows' output maps
     std::vector<uint8_t> outputMaps; // every row's map, mapWidth bytes each
     // Per decoded input column, the literal that a "1" gives (a column

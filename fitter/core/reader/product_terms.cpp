@@ -41,6 +41,11 @@ void checkListLength(uint16_t listed, uint16_t declared, uint16_t message) {
     msgSys().msg(message).putUnsigned(declared).apply(endMsg);
 }
 
+// A row count as a message argument, which is 16-bit.
+uint16_t messageCount(uint32_t rows) {
+    return static_cast<uint16_t>(std::min<uint32_t>(rows, UINT16_MAX));
+}
+
 void releaseSection(PLAinput &r) {
     std::string().swap(r.rowBuffer);
     std::vector<uint8_t>().swap(r.usageMap);
@@ -58,14 +63,14 @@ int beginProductTerms(PLAinput &r, uint16_t count) {
     PLAdsgn &d = *r.design;
     if (!(r.directives & PLAinput::kSeenType))
         msgSys().msg(5022).apply(endMsg);
-    if (r.directives & PLAinput::kSeenInputs)
-        checkListLength(listLength(d.inputColumns), r.inputCount, 5016);
-    else
+    if (!(r.directives & PLAinput::kSeenInputs))
         msgSys().msg(5018).apply(endMsg);
-    if (r.directives & PLAinput::kSeenOutputs)
-        checkListLength(listLength(d.outputColumns), r.outputCount, 5023);
-    else
+    else if (!(r.directives & PLAinput::kRefusedInputs))
+        checkListLength(listLength(d.inputColumns), r.inputCount, 5016);
+    if (!(r.directives & PLAinput::kSeenOutputs))
         msgSys().msg(5020).apply(endMsg);
+    else if (!(r.directives & PLAinput::kRefusedOutputs))
+        checkListLength(listLength(d.outputColumns), r.outputCount, 5023);
     if (!(r.directives & PLAinput::kSeenIlb))
         msgSys().msg(5017).apply(endMsg);
     if (!(r.directives & PLAinput::kSeenOb))
@@ -109,7 +114,7 @@ int collectRowText(PLAinput &r, const char *text) {
         // is decoded beyond the product-term table.
         if (r.rowCount >= r.design->productTermCount) {
             ++r.rowCount;
-            msgSys().msg(5024).putUnsigned(r.rowCount).apply(endMsg);
+            msgSys().msg(5024).putUnsigned(messageCount(r.rowCount)).apply(endMsg);
             result = 1;
         } else {
             decodeRow(r);
@@ -158,7 +163,7 @@ void decodeRow(PLAinput &r) {
 int buildTermSets(PLAinput &r) {
     PLAdsgn &d = *r.design;
     if (r.rowCount != d.productTermCount || !r.sectionStarted) {
-        msgSys().msg(5024).putUnsigned(r.rowCount).apply(endMsg);
+        msgSys().msg(5024).putUnsigned(messageCount(r.rowCount)).apply(endMsg);
         releaseSection(r);
         return 0;
     }

@@ -6,6 +6,7 @@
 #include "fitter/core/messages/msgsys.h"
 #include "fitter/core/scanner/scanner.h"
 #include "platform/dos_path.h"
+#include "platform/text_file.h"
 
 #include <cstdio>
 #include <memory>
@@ -25,7 +26,7 @@ int readPlaFile(PLAinput &reader, PLAdsgn &design) {
     }
     const std::string input = inputName;
     const std::optional<std::string> hostPath = dosToHostPath(input);
-    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(hostPath ? std::fopen(hostPath->c_str(), "r") : nullptr,
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(hostPath ? openForReading(*hostPath, "r") : nullptr,
                                                           &std::fclose);
     if (!file) {
         msgSys().overrideSeverity(SEV_FATAL).msg(5027).putString(input).apply(endMsg);

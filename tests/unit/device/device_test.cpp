@@ -204,7 +204,28 @@ TEST_F(DeviceTest, ParameterFileFaultsGive4502) {
     const std::string cut = good.substr(0, good.find_last_of(' '));
     std::string bad = good;
     bad[bad.find(' ')] = 'x';
-    for (const std::string &text : {cut, bad, std::string()}) {
+    // Files that read but do not describe the device: every number 0, the
+    // numbers in reverse order, a pin past the package, a pin of two kinds.
+    std::vector<std::string> tokens;
+    std::istringstream words(good);
+    for (std::string w; words >> w;)
+        tokens.push_back(w);
+    auto join = [](auto first, auto last) {
+        std::string text;
+        for (; first != last; ++first)
+            text += *first + " ";
+        return text;
+    };
+    std::string allZero;
+    for (size_t i = 0; i < tokens.size(); ++i)
+        allZero += "0 ";
+    const std::string reversed = join(tokens.rbegin(), tokens.rend());
+    std::vector<std::string> edited = tokens;
+    edited[0] = "65535";
+    const std::string farPin = join(edited.begin(), edited.end());
+    edited[0] = edited[1];
+    const std::string twice = join(edited.begin(), edited.end());
+    for (const std::string &text : {cut, bad, std::string(), allZero, reversed, farPin, twice}) {
         write("PHY_835.DAT", text);
         device d(835, dataDir);
         EXPECT_EQ(d.number(), 0);
@@ -214,12 +235,14 @@ TEST_F(DeviceTest, ParameterFileFaultsGive4502) {
     }
     fs::remove_all(dir_ / "data");
     EXPECT_EQ(device(835, dataDir).number(), 0);
-    EXPECT_EQ(log_->messages(), std::vector<std::string>(4, "4502 cannot read the device parameter file"));
+    EXPECT_EQ(log_->messages(), std::vector<std::string>(8, "4502 cannot read the device parameter file"));
 }
 
 // With the catalogue's FATAL severities the run ends at once with exit code 2.
+// The children fork from this process, so the scratch directory is this
+// test's own and is removed here.
 TEST(DeviceFatalTest, FatalMessagesEndTheRun) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     const fs::path dir = test::testDirectory("device_fatal");
     auto inChild = [&](auto body) {
         MessageLog log(dir, deviceMessages(SEV_FATAL));

@@ -120,6 +120,16 @@ TEST_F(MsgSysTest, SeveritiesHeadersAndCounts) {
     EXPECT_EQ(m.highestSeverity(), SEV_ERROR);
 }
 
+// A count that wrapped would turn 65,536 errors into none and the run
+// into a success; the counts stop at 65,535 instead.
+TEST_F(MsgSysTest, CountsStopAtTheirLargestValue) {
+    MsgSys &m = open({{3, SEV_WARNING, "w"}, {4, SEV_ERROR, "e"}});
+    for (int i = 0; i < 65537; ++i)
+        m.msg(4).apply(endMsg).msg(3).apply(endMsg);
+    EXPECT_EQ(m.errorCount(), 65535);
+    EXPECT_EQ(m.warningCount(), 65535);
+}
+
 TEST_F(MsgSysTest, PlainMessageLeavesHighestSeverity) {
     MsgSys &m = open({{5, SEV_PLAIN, "p"}, {2, SEV_INFO, "i"}});
     m.msg(5).apply(endMsg);
@@ -221,6 +231,65 @@ TEST_F(MsgSysTest, LogThatCannotBeOpenedIsFatal) {
     m.setHook([](int16_t, int16_t) -> int16_t { return 0; });
     EXPECT_EQ(m.openLogFile(bad.c_str()), 1);
     EXPECT_EQ(readFile("voskan.log").rfind("|> FATAL S6 - Unable to open specified logfile", 0), 0u);
+}
+
+// Before the attach nobody reads the temporary log: a FATAL built-in
+// message is shown on standard error as well.
+TEST_F(MsgSysTest, FatalBuiltinBeforeTheAttachAlsoGoesToStandardError) {
+    EXPECT_EXIT(install().openMessageFile(path("missing.msg"), 'z'), ::testing::ExitedWithCode(2),
+                "^\\|> FATAL S2 - Cannot open input message file[[:space:]]+[^[:space:]]*missing.msg\n");
+    MsgSys &m = install();
+    m.setHook([](int16_t, int16_t) -> int16_t { return 0; });
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(m.openMessageFile(writeBytes("bad.msg", "NOPE"), 'z'), 1);
+    m.builtin(5).endMessage(); // an ERROR stays in the temporary log only
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("|> FATAL S3 - Input message file", 0), 0u) << err;
+    EXPECT_EQ(err.find("S5"), std::string::npos) << err;
+    EXPECT_EQ(readFile("voskan.log").rfind("|> FATAL S3 - Input message file", 0), 0u);
+}
+
+// Without a temporary log the messages go to standard error, after a
+// built-in 7 that names the log the user asked for.
+TEST_F(MsgSysTest, TemporaryLogThatCannotBeOpenedGivesWayToStandardError) {
+    MsgSys &m = install();
+    m.setHook([](int16_t, int16_t) -> int16_t { return 0; });
+    m.setTemporaryLogDirectory(path("no/such/dir"));
+    m.setRequestedLogName("run.log");
+    ASSERT_EQ(m.openMessageFile(writeMessageFile({{1, SEV_ERROR, "the real cause"}}), 'z'), 0);
+    ::testing::internal::CaptureStderr();
+    m.msg(1).apply(endMsg);
+    // Continuation lines joined, since the path's length decides the wrapping.
+    std::string err = ::testing::internal::GetCapturedStderr();
+    for (size_t at; (at = err.find("\n ")) != std::string::npos;)
+        err.replace(at, err.find_first_not_of(' ', at + 1) - at, " ");
+    EXPECT_EQ(err, "|> FATAL S7 - Unable to open temporary logfile " + path("no/such/dir/voskan.log") +
+                       " - messages meant for run.log go to standard error\n|> ERROR z1 - the real cause\n");
+    EXPECT_EQ(m.highestSeverity(), SEV_FATAL);
+}
+
+// A log that cannot be written cannot carry its failure: it is reported on
+// standard error and the run ends with exit code 2, also when the failure
+// only shows as the log is closed at the end.
+TEST_F(MsgSysTest, LogWriteFailureEndsTheRun) {
+    const std::string messages = writeMessageFile({{1, SEV_INFO, "i"}});
+    EXPECT_EXIT(
+        {
+            MsgSys &m = install();
+            m.openMessageFile(messages, 'z');
+            m.openLogFile("/dev/full");
+            m.msg(1).apply(endMsg);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(2), "^Write error on logfile /dev/full: No space left on device. Run aborted.\n$");
+    EXPECT_EXIT(
+        {
+            auto m = std::make_unique<MsgSys>(std::fopen("/dev/full", "w"));
+            m->logText("buffered, written at the close");
+            m.reset();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(2), "^Write error on logfile the log: No space left on device");
 }
 
 // The hook decides: 0 lets the run go on; messages that the hook issues do

@@ -133,9 +133,9 @@ TEST_F(OptionsTest, BadValuesAndUnknownWordsAreReportedAndChangeNothing) {
         const char *message;
     };
     const Case cases[] = {
-        {"L=1000", "5048 1000"}, {"L=-1", "5048 65535"},  {"D=4", "5048 4"},           {"U=9", "5048 9"},
-        {"Z=4", "5048 4"},       {"L=65537", "5048 1"},   {"+RX", "5008 0 +RX"},       {"+", "5008 0 +"},
-        {"-R", "5008 0 -R"},     {"+SHX", "5008 0 +SHX"}, {"-debug", "5008 0 -debug"},
+        {"L=1000", "5048 1000"}, {"L=-1", "5048 -1"},       {"D=4", "5048 4"},           {"U=9", "5048 9"},
+        {"Z=4", "5048 4"},       {"L=65537", "5048 65537"}, {"+RX", "5008 0 +RX"},       {"+", "5008 0 +"},
+        {"-R", "5008 0 -R"},     {"+SHX", "5008 0 +SHX"},   {"-debug", "5008 0 -debug"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.word);
