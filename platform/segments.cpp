@@ -124,6 +124,15 @@ uint8_t *segmentBase(Selector selector) {
     return d ? d->base : nullptr;
 }
 
+bool describeSegment(Selector selector, uint8_t **base, uint32_t *limit) {
+    Descriptor *d = descriptorOf(selector);
+    if (!d)
+        return false;
+    *base = d->base;
+    *limit = d->size - 1;
+    return true;
+}
+
 Selector farPointerOf(const void *p, uint16_t *offset) {
     *offset = 0;
     SegmentTable &t = table();

@@ -35,6 +35,9 @@ bool loadSegmentLimit(Selector selector, uint32_t *limit);
 
 // Base address of a present segment, null otherwise.
 uint8_t *segmentBase(Selector selector);
+// The three together, for a caller that checks a segment on every visit:
+// false when the selector is not a present, writable data segment.
+bool describeSegment(Selector selector, uint8_t **base, uint32_t *limit);
 // The far form of a flat pointer: the segment holding it and the offset
 // within, or the null selector (offset 0) when no segment holds it.
 Selector farPointerOf(const void *p, uint16_t *offset);

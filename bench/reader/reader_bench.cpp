@@ -1,5 +1,6 @@
-// Reading a generated product-term file of 20,000 rows over 64 inputs and 16
-// outputs: scanning, parsing, decoding and set building together.
+// Reading generated product-term files: 20,000 rows over 64 inputs and 16
+// outputs (scanning, parsing, decoding and set building together), and
+// 32,000 declared pins and nodes (the name lookups of the declarations).
 
 #include "fitter/core/design/pla_design.h"
 #include "fitter/core/messages/msgsys.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -51,11 +53,48 @@ std::string generateDesign() {
     return s.str();
 }
 
+constexpr int kDeclaredPins = 16000;
+constexpr int kDeclaredNodes = 16000;
+constexpr int kNamesPerLine = 100;
+
+// Every pin and node declared on "#ZAQ PIN" and "#ZAQ NODE" lines; the
+// design itself uses two of them.
+std::string generateDeclarations() {
+    std::ostringstream s;
+    s << "#ZAQ TITLE declarations benchmark\n#ZAQ DEVICE VOSK865\n";
+    auto declare = [&s](const char *keyword, const char *prefix, int count) {
+        for (int i = 0; i < count; ++i)
+            s << (i % kNamesPerLine ? " "
+                  : i               ? "\n#ZAQ "
+                                    : "#ZAQ ")
+              << (i % kNamesPerLine ? "" : keyword) << (i % kNamesPerLine ? "" : " ") << prefix << i;
+        s << "\n";
+    };
+    declare("PIN", "p", kDeclaredPins);
+    declare("NODE", "n", kDeclaredNodes);
+    s << ".type f\n.i 1\n.o 1\n.ilb p0\n.ob p1\n.phase 1\n.p 1\n1 1\n.e\n";
+    return s.str();
+}
+
+void runReader(benchmark::State &state, const std::string &text, uint16_t rows, uint32_t pinNodes);
+
 void BM_ReadPlaFile(benchmark::State &state) {
+    runReader(state, generateDesign(), kRows, 0);
+}
+BENCHMARK(BM_ReadPlaFile)->Unit(benchmark::kMillisecond);
+
+void BM_Read32000Declarations(benchmark::State &state) {
+    runReader(state, generateDeclarations(), 1, kDeclaredPins + kDeclaredNodes);
+}
+BENCHMARK(BM_Read32000Declarations)->Unit(benchmark::kMillisecond);
+
+// Reads the text as a design file for every iteration; rows and pinNodes
+// (when not 0) are what the design must hold.
+void runReader(benchmark::State &state, const std::string &text, uint16_t rows, uint32_t pinNodes) {
     const auto dir = std::filesystem::temp_directory_path() / ("vosk_reader_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string input = (dir / "bench.pla").string();
-    std::ofstream(input, std::ios::binary) << generateDesign();
+    std::ofstream(input, std::ios::binary) << text;
     std::ifstream catalogueSource(std::string(VOSK_SOURCE_DIR) + "/data/messages.txt");
     const std::string msgPath = (dir / "VOSKFITR.MSG").string();
     std::ofstream(msgPath, std::ios::binary)
@@ -66,19 +105,23 @@ void BM_ReadPlaFile(benchmark::State &state) {
     vosk::ScopedMsgSys scope(msgs);
     msgs.openMessageFile(msgPath, 'z');
     for (auto _ : state) {
-        vosk::PLAdsgn design;
+        auto design = std::make_unique<vosk::PLAdsgn>();
         vosk::PLAinput reader;
-        design.setHeader(vosk::PLAdsgn::kInputFileName, input);
-        vosk::readToolLine(design);
-        if (vosk::readPlaFile(reader, design) != 0 || design.productTermCount != kRows) {
+        design->setHeader(vosk::PLAdsgn::kInputFileName, input);
+        vosk::readToolLine(*design);
+        if (vosk::readPlaFile(reader, *design) != 0 || design->productTermCount != rows ||
+            (pinNodes && uint32_t(design->pins.lastIndex()) + 1 < pinNodes)) {
             state.SkipWithError("the generated design did not read");
             break;
         }
-        benchmark::DoNotOptimize(design.setCount);
+        benchmark::DoNotOptimize(design->setCount);
+        // Reading is timed; taking the design down again is not.
+        state.PauseTiming();
+        design.reset();
         vosk::releaseProductTermStorage();
+        state.ResumeTiming();
     }
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_ReadPlaFile)->Unit(benchmark::kMillisecond);
 
 } // namespace

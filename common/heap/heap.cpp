@@ -115,12 +115,13 @@ bool validDataSegment(Selector sel, uint32_t *limit) {
     return verifyWrite(sel) && loadSegmentLimit(sel, limit) && *limit < kSegmentLimitBound;
 }
 
+// Every allocation visits every segment of the chain, so the selector's
+// checks are taken in one look at its descriptor.
 Segment visit(Selector sel) {
     Segment s;
-    if (!validDataSegment(sel, &s.limit))
+    if (!describeSegment(sel, &s.base, &s.limit) || s.limit >= kSegmentLimitBound)
         trap(13, 0, 0, sel);
     s.sel = sel;
-    s.base = segmentBase(sel);
     s.last = rd(s, 2);
     if (uint32_t(s.last) > s.limit)
         trap(18, s.last, Off(s.limit), sel);

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "fitter/core/containers/seg_array.h"
 #include "fitter/core/options/options.h"
@@ -138,6 +140,15 @@ public:
     // record of its own. created tells whether a record was appended.
     uint16_t findOrAdd(const char *name, PinNode **record = nullptr, bool *created = nullptr);
     uint16_t find(const char *name, PinNode **record = nullptr);
+
+private:
+    // Name (upper-cased) to the first record of that name. Records are only
+    // appended and named when they are made, so the index takes in the
+    // records past `indexed_` before each search; a hit that no longer
+    // matches (the list was emptied) rebuilds it.
+    void catchUp();
+    std::unordered_map<std::string, uint16_t> byName_;
+    uint32_t indexed_ = 0;
 };
 
 class SignalList : public SegRefArray<Signal> {
@@ -146,6 +157,14 @@ public:
     // Matches the interned name text itself and the suffix code; a new
     // signal of an undeclared name may give message 6000.
     uint16_t findOrAdd(PinNodeList &pins, const char *name, uint16_t suffix, Signal **record = nullptr);
+
+private:
+    // Name text to its signals in index order; a signal's PinNode, and so
+    // its name, never changes, while preparation rewrites suffixes, so the
+    // suffix is compared on the record itself.
+    void catchUp(PinNodeList &pins);
+    std::unordered_map<const char *, std::vector<uint16_t>> byName_;
+    uint32_t indexed_ = 0;
 };
 
 class gclockList : public SegRefArray<gclock> {
@@ -164,6 +183,12 @@ public:
 
 protected:
     void *newBlock(uint16_t count) override;
+
+private:
+    // Value to its first index; elements are only appended, so the index
+    // takes in those past `indexed_` before each search.
+    std::unordered_map<uint16_t, uint16_t> firstOf_;
+    uint32_t indexed_ = 0;
 };
 
 class PLAdsgn {

@@ -23,6 +23,7 @@ public:
     explicit UnreferencedCheck(logicalDsgn &design) : design_(design) {}
 
     void run() {
+        collectHolders();
         do {
             removedAgain_ = false;
             forEachObject(design_, [&](uint16_t index, placeObj &p) { checkObject(index, p); });
@@ -77,6 +78,24 @@ private:
         return shorter;
     }
 
+    // For every object, the objects whose fan-out lists (their own or their
+    // registers') name it. Lists only shrink during the check, so this is
+    // taken once and each use still looks at the list itself; removing an
+    // object then touches only its holders, not every object.
+    void collectHolders() {
+        holders_.assign(design_.placeObjList.isEmpty() ? 0 : size_t(design_.placeObjList.lastIndex()) + 1, {});
+        forEachObject(design_, [&](uint16_t q, placeObj &p) {
+            for (const indexArray *list : {p.fanout(), p.inputReg() ? p.inputReg()->fanout() : nullptr,
+                                           p.macrocell() ? p.macrocell()->fanout() : nullptr}) {
+                for (uint16_t i = 0; list && list->items && i < list->count; ++i) {
+                    const uint16_t held = list->items[i];
+                    if (held < holders_.size() && (holders_[held].empty() || holders_[held].back() != q))
+                        holders_[held].push_back(q);
+                }
+            }
+        });
+    }
+
     void removeObject(uint16_t index, placeObj &p, bool again) {
         ++(p.isPin() ? discardedPins_ : discardedNodes_);
         markDiscarded(p.pinNodeIndex());
@@ -84,13 +103,18 @@ private:
             if (reg)
                 markDiscarded(reg->pairLink());
         design_.placeObjList.deleteElement(index);
-        forEachObject(design_, [&](uint16_t, placeObj &q) {
+        removedAgain_ = removedAgain_ || again;
+        if (index >= holders_.size())
+            return;
+        for (uint16_t qi : holders_[index]) {
+            if (!design_.placeObjList.isValid(qi))
+                continue;
+            placeObj &q = design_.placeObjList[qi];
             if (indexArrayHolds(q.fanout(), index))
                 q.setFanout(without(*q.fanout(), index));
             removeFrom(q.inputReg(), index);
             removeFrom(q.macrocell(), index);
-        });
-        removedAgain_ = removedAgain_ || again;
+        }
     }
 
     bool anyClockTermHolds(uint16_t symbol) {
@@ -237,6 +261,7 @@ private:
     }
 
     logicalDsgn &design_;
+    std::vector<std::vector<uint16_t>> holders_;
     bool firstPass_ = true;
     bool removedAgain_ = false;
     uint16_t idleNodes_ = 0;

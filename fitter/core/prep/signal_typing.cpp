@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fitter/core/design_checks/design_checks.h"
 #include "fitter/core/device/device.h"
@@ -20,6 +21,27 @@ namespace vosk {
 namespace {
 
 using namespace prep;
+
+// The equations whose literals make a PinNode a logic input.
+constexpr int kInputControls[] = {PinNode::kPrimary, PinNode::kXor, PinNode::kReset, PinNode::kPreset,
+                                  PinNode::kOutputEnable};
+
+// Calls f with the PinNode index of every literal of the set's terms.
+template <class F> void forEachLiteralPinNode(PLAdsgn &design, uint16_t value, F f) {
+    if (!isSetValue(value))
+        return;
+    SetView v = setView(design, value);
+    for (uint16_t t = 0; t < v.count; ++t) {
+        const ProductTerm *term = productTerm(design, v.terms[t]);
+        if (!term)
+            continue;
+        for (uint16_t l = 0; l < term->literalCount; ++l) {
+            const uint16_t signal = literalSignal(term->literals[l]);
+            if (!design.signals.isEmpty() && signal <= design.signals.lastIndex() && design.signals.isValid(signal))
+                f(design.signals.at(signal).pinNode);
+        }
+    }
+}
 
 // The reference about to be set from one member: its value and polarity.
 struct Equation {
@@ -220,17 +242,23 @@ private:
         });
     }
 
-    // Pass 4.
+    // Pass 4: a PinNode without a register type that a literal of any
+    // equation of a PinNode with a primary equation reads is a logic input.
+    // The readers are collected in one sweep over the equations, not one
+    // sweep per PinNode, so the pass stays linear in the design's size.
     void markLogicInputs() {
-        forEachValid(d_.pins, [&](uint16_t i, PinNode &p) {
-            if (p.registerType() != 0)
+        std::vector<bool> read(d_.pins.isEmpty() ? 0 : size_t(d_.pins.lastIndex()) + 1, false);
+        forEachValid(d_.pins, [&](uint16_t, PinNode &j) {
+            if (!hasRef(j, PinNode::kPrimary))
                 return;
-            bool used = false;
-            forEachValid(d_.pins, [&](uint16_t, PinNode &j) {
-                if (!used && usesPinNodeAsInput(d_, i, j))
-                    used = true;
-            });
-            if (used)
+            for (int which : kInputControls)
+                forEachLiteralPinNode(d_, j.controls[which].value, [&](uint16_t index) {
+                    if (index < read.size())
+                        read[index] = true;
+                });
+        });
+        forEachValid(d_.pins, [&](uint16_t i, PinNode &p) {
+            if (p.registerType() == 0 && read[i])
                 p.type |= PinNode::kLogicInput;
         });
     }
@@ -242,27 +270,15 @@ private:
 } // namespace
 
 bool setUsesPinNode(PLAdsgn &design, uint16_t index, uint16_t value) {
-    if (!isSetValue(value))
-        return false;
-    SetView v = setView(design, value);
-    for (uint16_t t = 0; t < v.count; ++t) {
-        const ProductTerm *term = productTerm(design, v.terms[t]);
-        if (!term)
-            continue;
-        for (uint16_t l = 0; l < term->literalCount; ++l) {
-            const uint16_t signal = literalSignal(term->literals[l]);
-            if (!design.signals.isEmpty() && signal <= design.signals.lastIndex() && design.signals.isValid(signal) &&
-                design.signals.at(signal).pinNode == index)
-                return true;
-        }
-    }
-    return false;
+    bool used = false;
+    forEachLiteralPinNode(design, value, [&](uint16_t pinNode) { used = used || pinNode == index; });
+    return used;
 }
 
 bool usesPinNodeAsInput(PLAdsgn &design, uint16_t index, const PinNode &j) {
     if (!hasRef(j, PinNode::kPrimary))
         return false;
-    for (int which : {PinNode::kPrimary, PinNode::kXor, PinNode::kReset, PinNode::kPreset, PinNode::kOutputEnable})
+    for (int which : kInputControls)
         if (setUsesPinNode(design, index, j.controls[which].value))
             return true;
     return false;

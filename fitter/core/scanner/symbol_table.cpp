@@ -1,6 +1,7 @@
 // Chained hash table of texts. The hash is a table-driven CRC-16; the bucket
 // is the hash modulo the bucket count. A chain is searched from its head and a
-// new text is appended at its end, so lookups cost one CRC and a short walk.
+// new text is appended at its end, so lookups cost one CRC and a sweep over
+// the chain's hashes.
 
 #include "fitter/core/scanner/symbol_table.h"
 
@@ -30,8 +31,7 @@ char upperAscii(char c) {
 } // namespace
 
 SymTabMgr::SymTabMgr(uint16_t extraBytes, uint16_t bucketCount)
-    : buckets_(bucketCount ? bucketCount : 1, nullptr), extraBytes_(extraBytes),
-      bucketCount_(bucketCount ? bucketCount : 1) {}
+    : buckets_(bucketCount ? bucketCount : 1), extraBytes_(extraBytes), bucketCount_(bucketCount ? bucketCount : 1) {}
 
 uint16_t SymTabMgr::hashText(std::string_view text) {
     uint16_t crc = 0xFFFF;
@@ -55,16 +55,16 @@ const char *SymTabMgr::intern(std::string_view text) {
         text = upper;
     }
     const uint16_t hash = hashText(text);
-    Entry **link = &buckets_[hash % bucketCount_];
-    for (; *link; link = &(*link)->next) {
-        if ((*link)->hash == hash && (*link)->text(extraBytes_) == text)
-            return (*link)->storage.c_str() + extraBytes_;
+    Chain &chain = buckets_[hash % bucketCount_];
+    for (size_t i = 0; i < chain.hashes.size(); ++i) {
+        if (chain.hashes[i] == hash && chain.entries[i]->text(extraBytes_) == text)
+            return chain.entries[i]->storage.c_str() + extraBytes_;
     }
     Entry &entry = entries_.emplace_back();
-    entry.hash = hash;
     entry.storage.assign(extraBytes_, '\0');
     entry.storage.append(text);
-    *link = &entry;
+    chain.hashes.push_back(hash);
+    chain.entries.push_back(&entry);
     return entry.storage.c_str() + extraBytes_;
 }
 

@@ -39,14 +39,19 @@ public:
 
 private:
     struct Entry {
-        Entry *next = nullptr;
-        uint16_t hash = 0;
         std::string storage; // extra bytes, then the text
         std::string_view text(uint16_t extra) const { return std::string_view(storage).substr(extra); }
     };
+    // A chain in the order its texts were added, held as two arrays so a
+    // search compares the hashes in one sweep and touches a text only when
+    // its hash matches: thousands of names stay cheap with few buckets.
+    struct Chain {
+        std::vector<uint16_t> hashes;
+        std::vector<Entry *> entries;
+    };
 
-    std::vector<Entry *> buckets_; // chain heads
-    std::deque<Entry> entries_;    // never moves an entry, so stored texts stay put
+    std::vector<Chain> buckets_;
+    std::deque<Entry> entries_; // never moves an entry, so stored texts stay put
     uint16_t extraBytes_;
     uint16_t bucketCount_;
     uint16_t upperCase_ = 0;
