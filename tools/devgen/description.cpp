@@ -125,6 +125,18 @@ Description readDescription(const std::string &path) {
             r.line = 0;
             r.fail(std::string("'") + needed + "' missing");
         }
+    r.line = 0;
+    // The device name becomes a file name in the output directory: a
+    // separator or a dot name would put the file somewhere else.
+    if (d.name.empty() || d.name == "." || d.name == ".." || d.name.find_first_of("/\\:") != std::string::npos)
+        r.fail("device name '" + d.name + "' is no plain file name");
+    // No device has none of these.
+    const std::pair<const char *, int> counts[] = {
+        {"number", d.number},  {"package", d.pins},       {"blocks", d.blocks},          {"macrocells", d.macrocells},
+        {"io_pins", d.ioPins}, {"csm_lines", d.csmLines}, {"csm_choices", d.csmChoices}, {"pt_rows", d.ptRows}};
+    for (const auto &[key, value] : counts)
+        if (value <= 0)
+            r.fail(std::string("'") + key + "' must be at least 1");
     return d;
 }
 

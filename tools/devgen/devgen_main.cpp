@@ -15,17 +15,26 @@
 
 namespace {
 
+// A write or rename that fails takes its temporary with it.
 void writeFile(const std::filesystem::path &path, const std::string &text) {
     std::filesystem::path temp = path;
     temp += ".tmp";
+    std::error_code ec;
     {
         std::ofstream out(temp, std::ios::binary);
         out << text;
         out.close();
-        if (!out)
-            throw std::runtime_error("cannot write " + temp.string());
+        if (!out) {
+            std::filesystem::remove(temp, ec);
+            throw std::runtime_error("cannot write " + path.string());
+        }
     }
-    std::filesystem::rename(temp, path);
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+        std::error_code ignored;
+        std::filesystem::remove(temp, ignored);
+        throw std::runtime_error("cannot write " + path.string() + ": " + ec.message());
+    }
 }
 
 } // namespace
