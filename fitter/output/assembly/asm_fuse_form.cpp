@@ -12,7 +12,8 @@
 
 namespace vosk {
 
-asm_fuse_form::asm_fuse_form(const device &dev, const PLAdsgn *parsed) : fuse_form(dev) {
+asm_fuse_form::asm_fuse_form(const device &dev, const PLAdsgn *parsed, const std::string &programDirectory)
+    : fuse_form(dev), programDirectory(programDirectory) {
     if (parsed) {
         if (const char *name = parsed->header(PLAdsgn::kJedecFileName))
             jedecName = name;
@@ -36,6 +37,13 @@ asm_fuse_form::asm_fuse_form(const device &dev, const PLAdsgn *parsed) : fuse_fo
     for (uint16_t b = 0; b < dev.blockCount(); ++b)
         if (dev.blockFuseUnits(b) == 1)
             interleaved = 1;
+    dedScan.assign(dev.dedicatedInputCount(), ScanRecord{});
+    clkScan.assign(dev.extraClockPinCount(), ScanRecord{});
+    scanCells = uint16_t(3 * dev.ioPinCount() + dev.dedicatedInputCount() + dev.extraClockPinCount());
+    usedCellWords = uint16_t(scanCells / 16 + 1);
+    usedCells.assign(usedCellWords, 0);
+    if (userCodeBits)
+        firstScanPin = bsdlReadModel();
 }
 
 void asm_fuse_form::presetSwitchMatrix() {

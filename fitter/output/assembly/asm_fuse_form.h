@@ -22,12 +22,22 @@ class placeObj;
 class registerRec;
 class PLAdsgn;
 
+// Where a dedicated input's or clock pin's cell lies in the boundary-scan
+// model's cell list.
+struct ScanRecord {
+    uint16_t blocksBefore = 0; // blocks (by position) whose I/O cells precede the cell
+    uint16_t cellOrdinal = 0;  // dedicated-input and clock cells that precede it
+    uint16_t listPosition = 0; // position of the pin in the model's DED_IN or CLK list
+};
+
 class asm_fuse_form : public fuse_form {
 public:
     // Builds the fuse form with every macrocell's cellFuseC and every
     // switch-matrix choice set and the cells at their defaults. The parsed
     // design gives the JEDEC name and the signature text (none when null).
-    asm_fuse_form(const device &dev, const PLAdsgn *parsed);
+    // On a device with a user code the boundary-scan model VOSK<n>.BSM is
+    // read from the program directory (ending in a separator).
+    asm_fuse_form(const device &dev, const PLAdsgn *parsed, const std::string &programDirectory = "");
 
     // Cell and block fuse operations.
     void cellDefaults(uint16_t flag);
@@ -75,6 +85,21 @@ public:
     void checkSwitchMatrix();
     void checkOutputRouting();
 
+    // Boundary scan: the model reader (the pin of the model's first cell, 0
+    // when the model is missing or malformed), the recorder of the cells
+    // curObject uses, and the scan index of a pin's (first) cell.
+    uint16_t bsdlReadModel();
+    void bsdlRecordPin();
+    uint16_t bsdlCellOfInput(uint16_t pin);
+    uint16_t bsdlCellOfIoPin(uint16_t pin);
+    bool scanCellUsed(uint16_t index) const { return (usedCells[index / 16] >> (15 - index % 16)) & 1; }
+    // The model's host path, found whatever its letter case, and its name.
+    std::string scanModelName() const;
+    std::string scanModelPath() const;
+    // A block's position in the model's cell order (on interleaved devices
+    // its place within its pair counts).
+    uint16_t scanBlockPosition(uint16_t b) const;
+
     // The object of the block list at curIndex (null when none), and the
     // list's bookkeeping.
     placeObj *blockObject(uint16_t index);
@@ -105,6 +130,15 @@ public:
     BlockClockUse *curClockUse = nullptr;
     uint16_t interleaved = 0;
     uint32_t userCode = 0;
+    std::vector<ScanRecord> dedScan; // per dedicated input
+    std::vector<ScanRecord> clkScan; // per clock pin beyond the dedicated inputs
+    uint16_t scanCells = 0;          // 3 x I/O pins + dedicated inputs + clock pins beyond them
+    std::vector<uint16_t> usedCells; // scan index i is bit 15 - i mod 16 of word i / 16
+    uint16_t usedCellWords = 0;
+    uint16_t firstScanPin = 0;
+    uint16_t scanError = 0;   // a pin's scan index fell outside the cells
+    uint16_t modelFaulty = 0; // the model was malformed (9502 given): nothing is marked or written
+    std::string programDirectory;
     std::vector<uint16_t> freePositions, routedCells, routeResult; // per macrocell of a block
     termLiteralIter literalIter;
 
@@ -112,6 +146,7 @@ private:
     void steerFreeCluster(uint16_t c);
     uint16_t clusterRowOwnerBase(uint16_t i) const;
     void reportRow(uint16_t number);
+    void markScanCell(uint16_t index);
 };
 
 } // namespace vosk

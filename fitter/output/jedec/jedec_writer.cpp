@@ -82,6 +82,15 @@ private:
     size_t stxAt_ = 0;
     std::string placement_;
     std::string jedecPath_, placementPath_;
+    void removeJedecFile() {
+        removeOldFile(jedecPath_);
+        removeDescription();
+    }
+    // An older description would describe another fuse map.
+    void removeDescription() {
+        if (const std::optional<std::string> bsd = dosToHostPath(outputFileName(form_.jedecName, ".BSD")))
+            removeOldFile(*bsd);
+    }
     std::optional<WholeFileWriter> jedecFile_, placementFile_;
 };
 
@@ -258,15 +267,17 @@ bool JedecWriter::keep(const std::string &plcName) {
     const WriteResult jedec = writeAndCommit(*jedecFile_, out_);
     if (jedec != WriteResult::kDone) {
         msgSys().msg(jedec == WriteResult::kWriteFailed ? 4508 : 4503).apply(endMsg);
-        removeOldFile(jedecPath_);
+        removeJedecFile();
         return false;
     }
     if (writeAndCommit(*placementFile_, placement_) != WriteResult::kDone) {
-        removeOldFile(jedecPath_);
+        removeJedecFile();
         msgSys().overrideSeverity(SEV_FATAL).msg(5047).putString(plcName).apply(endMsg);
         return false;
     }
     msgSys().msg(4534).putString(form_.jedecName).apply(endMsg);
+    if (!writeBsdFile(form_))
+        removeDescription();
     return true;
 }
 
@@ -287,7 +298,7 @@ bool JedecWriter::run() {
     if (!host || !jedecFile_->isOpen()) {
         msgSys().msg(4503).apply(endMsg);
         if (host)
-            removeOldFile(jedecPath_);
+            removeJedecFile();
         return false;
     }
     writeJedecHeader();
@@ -300,7 +311,7 @@ bool JedecWriter::run() {
     }
     if (!plcHost || !placementFile_->isOpen()) {
         jedecFile_.reset();
-        removeOldFile(jedecPath_);
+        removeJedecFile();
         msgSys().overrideSeverity(SEV_FATAL).msg(5047).putString(plcName).apply(endMsg);
         return false;
     }
@@ -313,7 +324,7 @@ bool JedecWriter::run() {
         return keep(plcName);
     jedecFile_.reset();
     placementFile_.reset();
-    removeOldFile(jedecPath_);
+    removeJedecFile();
     msgSys().msg(dev_.phyLastValue() == 0 ? 4551 : 4531).apply(endMsg);
     return false;
 }

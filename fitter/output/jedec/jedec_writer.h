@@ -46,9 +46,15 @@ std::string placementSourceName(const PLAdsgn &parsed);
 // and node names that it appends to the JEDEC text.
 std::string writePlacementFile(std::string &jedec, asm_fuse_form &form, const std::string &banner, FieldTexts &texts);
 
+// Writes the boundary-scan description <base>.BSD of a device with a user
+// code from its model; true when written (message 9501).
+bool writeBsdFile(asm_fuse_form &form);
+
 // Writes the JEDEC file and the placement file of the assembled fuse map;
-// true when the JEDEC file was kept (message 4534). The fuse form's design
-// must be set; banner heads both files.
+// true when the JEDEC file was kept (message 4534), which the boundary-scan
+// description then follows. An older description of a JEDEC file this run
+// removes or replaces goes unless a new one is written. The fuse form's
+// design must be set; banner heads both files.
 bool writeJedecFile(asm_fuse_form &form, const std::string &banner);
 
 } // namespace vosk

@@ -65,8 +65,9 @@ protected:
     }
 
     // The fuse map of the design: constructed, then each block finished.
-    asm_fuse_form &assemble(const device &dev) {
-        form_ = std::make_unique<asm_fuse_form>(dev, parsed_.get());
+    // The boundary-scan models are read from programDirectory.
+    asm_fuse_form &assemble(const device &dev, const std::string &programDirectory = "") {
+        form_ = std::make_unique<asm_fuse_form>(dev, parsed_.get(), programDirectory);
         form_->design = dsgn_.get();
         form_->literalIter.design = dsgn_.get();
         for (uint16_t b = 0; b < dev.blockCount(); ++b) {

@@ -41,13 +41,19 @@ class GoldenTest : public JedecTest, public ::testing::WithParamInterface<uint16
 TEST_P(GoldenTest, EmptyDesignGivesTheGoldenFiles) {
     const uint16_t number = GetParam();
     setHeaders("VOSK" + std::to_string(number));
-    asm_fuse_form &f = assemble(test::runTreeDevice(number));
+    asm_fuse_form &f = assemble(test::runTreeDevice(number), std::string(VOSK_RUN_DIR) + "/");
     ASSERT_TRUE(writeJedecFile(f, kBanner));
     const std::string jed = dir_.read("golden.JED"), plc = dir_.read("golden.plc");
+    // With no pin used, every cell of the description is changed.
+    const std::string bsd = dir_.read("golden.BSD");
+    EXPECT_EQ(bsd.empty(), number == 835);
     // The log joins blanks, so the echoed NOTE line shows one.
-    const Strings expected = number == 835 || number == 755 ? Strings{"4534 " + (dir_ / "golden.JED")}
-                                                            : Strings{"5107 Zero Hold Time For Input Registers? N *",
-                                                                      "4534 " + (dir_ / "golden.JED")};
+    Strings expected;
+    if (number == 845 || number == 865)
+        expected.push_back("5107 Zero Hold Time For Input Registers? N *");
+    expected.push_back("4534 " + (dir_ / "golden.JED"));
+    if (number != 835)
+        expected.push_back("9501 " + (dir_ / "golden.BSD"));
     EXPECT_EQ(messages(), expected);
 
     const test::JedecContents contents = test::readJedecText(jed);
@@ -72,6 +78,11 @@ TEST_P(GoldenTest, EmptyDesignGivesTheGoldenFiles) {
     if (std::getenv("VOSK_UPDATE_GOLDEN")) {
         std::ofstream(kGoldenDir / (name + ".JED"), std::ios::binary) << withDir(jed);
         std::ofstream(kGoldenDir / (name + ".plc"), std::ios::binary) << withDir(plc);
+        if (!bsd.empty())
+            std::ofstream(kGoldenDir / (name + ".BSD"), std::ios::binary) << bsd;
+    }
+    if (!bsd.empty()) {
+        EXPECT_EQ(bsd, readFile(kGoldenDir / (name + ".BSD")));
     }
     EXPECT_EQ(withDir(jed), withDir(readFile(kGoldenDir / (name + ".JED"))));
     EXPECT_EQ(withDir(plc), withDir(readFile(kGoldenDir / (name + ".plc"))));
@@ -127,7 +138,9 @@ TEST_F(JedecTest, DesignTextsCannotBreakTheFields) {
     parsed_->options.optionWord2 |= OptionBlock::kInputRegisterHold; // -SH
     asm_fuse_form &f = assemble(test::runTreeDevice(845));
     ASSERT_TRUE(writeJedecFile(f, kBanner));
-    EXPECT_EQ(numbers(), (Strings{"4564", "4564", "5107", "4534"}));
+    // The program directory has no boundary-scan model: 9500, and the JEDEC file stays.
+    EXPECT_EQ(numbers(), (Strings{"4564", "4564", "5107", "4534", "9500"}));
+    EXPECT_FALSE(exists("golden.BSD"));
     const std::string jed = dir_.read("golden.JED");
     EXPECT_NE(jed.find("AUTHOR:   A B \r\n"), std::string::npos);
     EXPECT_NE(jed.find("\r\nCH P*\r\n"), std::string::npos);
