@@ -7,6 +7,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_CORE_SECONDS ?= 30
 FUZZ_SETTINGS_SECONDS ?= 20
 FUZZ_DEVDATA_SECONDS ?= 20
+FUZZ_BSD_SECONDS ?= 15
 
 .PHONY: all bootstrap build run test test-asan fuzz bench clean
 
@@ -43,12 +44,13 @@ test-asan: bootstrap $(BUILD_ASAN)/build.ninja
 # the example designs, the test fixtures and the end-to-end cases' designs:
 # the reader for FUZZ_SECONDS, then the whole core for FUZZ_CORE_SECONDS.
 # The core target works in a scratch directory, so its paths are absolute.
-# Then the settings store for FUZZ_SETTINGS_SECONDS, seeded from its own seeds, and
-# the device routing data reader for FUZZ_DEVDATA_SECONDS, seeded with the device files.
+# Then the settings store for FUZZ_SETTINGS_SECONDS, seeded from its own seeds, the device
+# routing data reader for FUZZ_DEVDATA_SECONDS, seeded with the device files, and the
+# boundary-scan model reader and description writer for FUZZ_BSD_SECONDS, seeded from the models.
 fuzz: bootstrap
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DVOSK_FUZZ=ON -DVOSK_SANITIZE=ON -DVOSK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-	cmake --build build-fuzz -j $(JOBS) --target reader_fuzz core_fuzz settings_fuzz devdata_fuzz vosk_device_data
+	cmake --build build-fuzz -j $(JOBS) --target reader_fuzz core_fuzz settings_fuzz devdata_fuzz bsd_fuzz vosk_device_data
 	mkdir -p build-fuzz/corpus build-fuzz/corpus-core build-fuzz/corpus-settings build-fuzz/corpus-devdata \
 	  build-fuzz/seeds-devdata
 	cp build-fuzz/bin/*.dev build-fuzz/seeds-devdata/
@@ -63,6 +65,9 @@ fuzz: bootstrap
 	  build-fuzz/corpus-settings fuzz/settings/seeds
 	build-fuzz/fuzz/devdata_fuzz -max_total_time=$(FUZZ_DEVDATA_SECONDS) -max_len=32768 -artifact_prefix=build-fuzz/ \
 	  build-fuzz/corpus-devdata build-fuzz/seeds-devdata
+	mkdir -p build-fuzz/corpus-bsd build-fuzz/seeds-bsd && cp build-fuzz/bin/VOSK*.BSM build-fuzz/seeds-bsd/
+	build-fuzz/fuzz/bsd_fuzz -max_total_time=$(FUZZ_BSD_SECONDS) -artifact_prefix=build-fuzz/bsd- \
+	  build-fuzz/corpus-bsd build-fuzz/seeds-bsd fuzz/bsd/seeds
 
 # The benchmarks of the reader, of the whole fitter core, of the JEDEC writer, of a full screen redraw and of
 # reading the device routing data (not timed tests).

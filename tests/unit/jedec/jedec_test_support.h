@@ -32,6 +32,10 @@ namespace vosk::jedectest {
 inline constexpr const char *kBanner = "VOSKAN 1.3 VOSKFITR (05-15-94)\nTest banner line\n";
 inline constexpr std::time_t kFixedTime = 1700000000; // Tue Nov 14 22:13:20 2023 UTC
 
+inline std::string readFileText(const std::string &path) {
+    return test::ScratchDir::readFile(path);
+}
+
 class JedecTest : public ::testing::Test {
 protected:
     void SetUp() override {
