@@ -1,0 +1,209 @@
+// The menu shell VOSKMENU: its process-wide state in one object. The screen
+// kit, the settings store and the test seams hang off it; the routines of
+// each part of the shell are members defined in their own files.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/settings/setup_store.h"
+#include "platform/tui/kit.h"
+
+namespace vosk::menu {
+
+inline constexpr const char *kNone = "< None >";
+inline constexpr const char *kProgramTitle = "VOSKAN 1.3";
+inline constexpr const char *kProgramVersion = "1.3";
+inline constexpr const char *kNestedMarker = "#$@RAM^&!";
+
+// What the shell takes from the machine, replaceable in tests.
+struct ShellSeams {
+    std::function<std::string()> programPath;          // /proc/self/exe
+    std::function<long long()> freeMemory;             // DOSMEMAVAIL
+    int dosMajorVersion = 6;                           // at least 3
+    std::function<std::unique_ptr<tui::Kit>()> screen; // the kit (terminal or headless)
+    // Ends the program with an exit code; after the hand-off for endSession.
+    std::function<void(int code)> exit;
+    std::function<void()> endSession; // "<end>" in the hand-off, exit code 0
+    // Runs the user's shell for "Go to system"; its exit code.
+    std::function<int()> runShell;
+    std::FILE *out = stdout; // the early messages
+};
+
+class Shell {
+public:
+    explicit Shell(ShellSeams seams = {});
+    ~Shell();
+    Shell(const Shell &) = delete;
+    Shell &operator=(const Shell &) = delete;
+
+    // ---- start-up and main loop (startup.cpp) ----
+    int main(int argc, char **argv);
+    int parseMenuCommandLine(int argc, char **argv);
+    int startupGuard();
+    void ymallocArgFilter(int argc, char **argv);
+    void allocateShellBuffers(int stage);
+    void freeShellBuffers(bool keepWindows);
+    void startUp();
+    int fatalStartupDialog(int state);
+    void mainMenuLoop();
+    [[noreturn]] void endMenuSession();
+    [[noreturn]] void reportSetupPathError();
+    [[noreturn]] void exitProgram(int code);
+    void closeShellScreen();
+    tui::Kit &kit();
+    bool screenOpen() const { return kit_ != nullptr; }
+
+    // ---- menus (menus.cpp) ----
+    void buildMenus();
+    void freeMenus();
+    int goSystem();
+    int menuForResume() const;
+
+    // ---- title, Quit, design window (screens.cpp) ----
+    int showTitleScreen();
+    int displayTitlePicture();
+    bool windowsEnhancedMode() const { return false; }
+    void checkDosVersion();
+    int detectAdapter() { return adapterClass = 1; }
+    int driveReady(char) const { return 1; }
+    int quitProgram();
+    int confirmQuit();
+    int askYesNo();
+    void showDesignWindow();
+    void removeDesignWindow();
+
+    // ---- status messages and hints (status.cpp) ----
+    int showStatusMessage(int n);
+    void showHint(int n);
+    void showOnLine(std::string &text, tui::Window &window, std::uint8_t attr, size_t width);
+    int askOnStatusLine(bool withoutName, const std::string &text, int kind);
+    int reportInvalidInput(const std::string &name);
+    void bellIfEnabled();
+    static std::string statusText(int n);
+    std::string hintText(int n) const;
+
+    // ---- debug log (debug_log.cpp) ----
+    void resetDebugLog(int flag);
+    void openDebugLog();
+    void closeDebugLog();
+    void logCommand(const char *traceName, int argc, char **argv);
+    void logSystem(const char *traceName, const std::string &command);
+
+    // ---- settings (setup_load.cpp) ----
+    int loadSetupAtStart();
+    int loadGlobalSetup();
+    int loadLocalSetup();
+    int loadDesignSetup(int ask);
+    int readSetupVersion(const std::string &path);
+    static std::string versionNumber(const std::string &text);
+    int compareSetupVersion(int ask);
+    void clearLegacyFields();
+    int chipDeviceOfDesign(const std::string &design, std::string &device);
+    int selectToolsForDevice(const std::string &device);
+    void setDesignRunLog();
+    void deselectDesign();
+    int resolveOnPath(std::string &name);
+    void useDesignDirectory();
+    void saveSetup();
+    void saveGlobalSetup();
+    int copyTextFile(const std::string &source, const std::string &target);
+    std::string globalSetupPath() const;
+    std::string masterSetupPath() const;
+
+    // ---- files (files.cpp) ----
+    int driveCheck(char drive, bool ask);
+    std::FILE *guardedOpen(const std::string &path, const char *mode);
+    int fileCheck(const std::string &path, const char *mode, bool report, int kind);
+    int changeDir(const std::string &path, bool ask);
+    void readWorkDirectory();
+    void deleteScratchFiles();
+    void deleteOptionSummaries();
+
+    // ---- utilities (utils.cpp) ----
+    std::string installPath(const std::string &name, int kind) const;
+    static std::string replaceExtension(const std::string &name, const std::string &extension);
+    static int hasExtension(const std::string &name, const std::string &extension);
+    static int findWord(std::string &text, const std::string &word, size_t n, bool cutComment);
+    static std::string removeBlanks(const std::string &text);
+    static std::string chopLineEnd(const std::string &text);
+    static int isAllChar(const std::string &text, char c);
+    static int lastIndexOf(const std::string &text, char c);
+    static int indexOfChar(const std::string &text, char c);
+    static size_t lineLength(const std::string &text);
+    static void upcaseN(std::string &text, size_t n);
+    static void replaceChar(std::string &text, char from, char to);
+    int fileStamp(const std::string &path, int slot, int mode);
+
+    // ---- the device table (devices.cpp) ----
+    static int isSupportedDevice(int kind, const std::string &name);
+    static int devicePreliminaryFlag(int kind, const std::string &name);
+
+    // ---- state (the Parts' process-wide data) ----
+    ShellSeams seams;
+    SetupStore setup;
+    std::string value(int key) const { return setup.value(key); }
+    void setValue(int key, const std::string &text) { setup.setValue(key, text); }
+
+    std::string root; // the installation root, ending in '/'
+    std::string commandDesignName, batchSettingsFile;
+    bool settingsFileGiven = false;
+    int batchMode = -1;
+    std::uint8_t resumeCode = 0;
+    char noTitle = 0;
+    bool debugTrace = false, lwdOption = false;
+    int memoryOption = 500;
+    std::uint8_t startupState = 0;
+    std::string dialogText; // the dialog's text buffer (400000 and the free bytes)
+    std::string freeBytesText;
+
+    std::string currentFileName; // the status name that messages append
+    std::string scratchLine;
+    std::string scratchName; // the file a handler works on
+    bool beepFlag = true;
+    bool statusLineUp = false;
+    bool statusBellWanted = true;
+
+    std::string designSettingsName = "setup.vkn";
+    std::string designName;
+    std::string deviceName = kNone;
+    std::string workDir; // the host path of the current directory
+    std::string simulatorName = "sim", fitterName = "kestra";
+    std::string fileVersionText;
+    bool recordNumberFlag = false;
+    bool saveGlobalOnQuit = false;
+    bool batchFlag = false;
+    std::array<std::time_t, 3> stamps{};
+
+    bool traceActive = false;
+    std::string debugLogName;
+    std::FILE *debugLogFile = nullptr;
+
+    int adapterClass = 1;
+    bool designWindowUp = false;
+    bool viewerActive = false;
+    bool menusBuilt = false;
+
+    tui::Window headerWindow, designWindow, baseWindow, dialogWindow;
+    struct Menus;
+    std::unique_ptr<Menus> menus;
+
+private:
+    std::unique_ptr<tui::Kit> kit_;
+};
+
+// Thrown by the test seams that end the program, so a test sees the end.
+struct ProgramEnded : std::runtime_error {
+    int code;
+    bool session;
+    ProgramEnded(int c, bool s) : std::runtime_error("program ended"), code(c), session(s) {}
+};
+
+} // namespace vosk::menu
