@@ -36,7 +36,10 @@ void Shell::buildMenus() {
         const char *text;
         int col;
         Form *menu;
-    } items[] = {{"FILE", 1, &m.file}, {"EDIT", 8, &m.edit}, {"RUN", 15, &m.run}, {"VIEW", 21, &m.view},
+    } items[] = {{"FILE", 1, &m.file},
+                 {"EDIT", 8, &m.edit},
+                 {"RUN", 15, &m.run},
+                 {"VIEW", 21, &m.view},
                  {"DOWNLOAD", 28, &m.download}};
     for (const BarItem &b : items) {
         Field &f = bar.addItem(b.text, "000", b.menu);
@@ -44,9 +47,9 @@ void Shell::buildMenus() {
         f.col = b.col;
         b.menu->options = formoption::kPullDown;
     }
-    for (Form *f : {&m.file, &m.setupMenu, &m.edit, &m.run, &m.other, &m.backAnnotate, &m.disassemble, &m.view,
-                    &m.fitterReports, &m.jedecData, &m.simData, &m.signalDisplay, &m.download, &m.cable,
-                    &m.jtagResults})
+    for (Form *f :
+         {&m.file, &m.setupMenu, &m.edit, &m.run, &m.other, &m.backAnnotate, &m.disassemble, &m.view, &m.fitterReports,
+          &m.jedecData, &m.simData, &m.signalDisplay, &m.download, &m.cable, &m.jtagResults})
         f->activeAttr = 0x1F;
 
     auto later = std::function<int()>(notYet);

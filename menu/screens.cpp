@@ -44,8 +44,8 @@ int Shell::displayTitlePicture() {
 namespace {
 
 // The standard form with one answer field labelled at row 0, column 3.
-int askOnStandardForm(Shell &shell, int row, int col, int cols, const char *label, bool ring,
-                      const char *accepted, std::string &answer) {
+int askOnStandardForm(Shell &shell, int row, int col, int cols, const char *label, bool ring, const char *accepted,
+                      std::string &answer) {
     Kit &kit = shell.kit();
     Form &form = kit.standardForm;
     placeStandardForm(form.window, row, col, 3, cols, false);

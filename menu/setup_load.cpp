@@ -120,8 +120,7 @@ int Shell::loadLocalSetup() {
         std::optional<std::string> named;
         auto host = dosToHostPath(local);
         if (std::FILE *f = host ? std::fopen(host->c_str(), "r") : nullptr) {
-            named = keyedSetupVersion(local) ? findSetupKeyValue(KEY_DESIGN_FILE, f)
-                                             : findLegacySetupValue("6=", f);
+            named = keyedSetupVersion(local) ? findSetupKeyValue(KEY_DESIGN_FILE, f) : findLegacySetupValue("6=", f);
             std::fclose(f);
         }
         if (named && !isNone(chopLineEnd(*named)))

@@ -130,7 +130,8 @@ std::string Shell::hintText(int n) const {
     case 5:
         return " ";
     case 6:
-        return std::string("<Enter> select, <") + kUpDown + "> move, <PgUp,PgDn> page, <Esc> previous menu, <F10> close";
+        return std::string("<Enter> select, <") + kUpDown +
+               "> move, <PgUp,PgDn> page, <Esc> previous menu, <F10> close";
     case 7:
         return hint2.replace(15, 7, "device,");
     case 8:
@@ -142,8 +143,8 @@ std::string Shell::hintText(int n) const {
     case 100:
         return "STATUS: " + currentFileName + "One moment";
     case 101:
-        return std::string("<") + kUpDown + ",PgUp,PgDn,Home,End> scroll,<F3> Help-errors,<Esc> exit. File=" +
-               currentFileName;
+        return std::string("<") + kUpDown +
+               ",PgUp,PgDn,Home,End> scroll,<F3> Help-errors,<Esc> exit. File=" + currentFileName;
     default:
         return "";
     }

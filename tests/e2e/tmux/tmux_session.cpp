@@ -88,6 +88,9 @@ std::string TmuxSession::tmux(const std::vector<std::string> &args, int *status)
 bool TmuxSession::start(const std::string &program, const std::vector<std::string> &args, const std::string &workDir,
                         const std::map<std::string, std::string> &env) {
     std::vector<std::string> argv = {"new-session", "-d", "-x", "80", "-y", "25", "-s", "t", "-c", workDir};
+    // tmux gives a pane's program its own SHELL (the default shell).
+    if (auto shell = env.find("SHELL"); shell != env.end())
+        std::ofstream(config_, std::ios::app) << "set -g default-shell \"" << shell->second << "\"\n";
     std::map<std::string, std::string> all = env;
     all.emplace("LC_ALL", "C.UTF-8");
     for (const auto &[k, v] : all) {

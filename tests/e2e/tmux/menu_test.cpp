@@ -1,0 +1,214 @@
+// VOSKMENU end to end: plain runs that end before the screen, and tmux runs
+// of the menus, Go to system and Quit, with exact rows where they are fixed.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/e2e/tmux/tmux_session.h"
+
+using vosk::test::TmuxSession;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const fs::path &p, const std::string &text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string repeat(const std::string &s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+// An installed tree in a scratch directory: root/EXE/VOSKMENU, root/DAT with
+// the master settings file, drive C, a work directory and a hand-off area.
+class MenuRun : public ::testing::Test {
+protected:
+    MenuRun() {
+        char name[] = "/tmp/vosk-menu-e2e-XXXXXX";
+        scratch = mkdtemp(name);
+        for (const char *d : {"root/EXE", "root/DAT", "work", "c"})
+            fs::create_directories(scratch / d);
+        fs::copy_file(VOSKMENU_PATH, scratch / "root/EXE/VOSKMENU");
+        fs::copy_file(fs::path(VOSK_SOURCE_DIR) / "data/master/setup.vkn", scratch / "root/DAT/setup.vkn");
+        writeFile(scratch / "handoff", std::string(256, '\0'));
+        env = {{"VOSK_DRIVE_C", (scratch / "c").string()},
+               {"VOSK_HANDOFF", (scratch / "handoff").string()},
+               {"VOSK_TEST_FREE_MEMORY", "1000000"}};
+    }
+    ~MenuRun() override {
+        std::error_code ec;
+        fs::remove_all(scratch, ec);
+    }
+    std::string program() const { return (scratch / "root/EXE/VOSKMENU").string(); }
+    std::string handedOver() {
+        std::string area = readFile(scratch / "handoff");
+        return area.substr(0, area.find('\0'));
+    }
+    // Runs the program without a terminal; its exit code and standard output.
+    int plainRun(const std::string &prog, const std::vector<std::string> &args, std::string &out) {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return -1;
+        pid_t pid = fork();
+        if (pid == 0) {
+            dup2(fds[1], 1);
+            int devnull = ::open("/dev/null", 0);
+            dup2(devnull, 0);
+            close(fds[0]);
+            if (chdir((scratch / "work").c_str()) != 0)
+                _exit(126);
+            for (auto &[k, v] : env)
+                setenv(k.c_str(), v.c_str(), 1);
+            std::vector<char *> argv = {const_cast<char *>(prog.c_str())};
+            for (const std::string &a : args)
+                argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(prog.c_str(), argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+            out.append(buffer, size_t(n));
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    bool startInTmux(const std::vector<std::string> &args) {
+        return tmux.start(program(), args, (scratch / "work").string(), env);
+    }
+
+    fs::path scratch;
+    std::map<std::string, std::string> env;
+    TmuxSession tmux;
+};
+
+TEST_F(MenuRun, PlainRunsThatEndBeforeTheScreen) {
+    std::string out;
+    fs::create_directories(scratch / "BIN");
+    fs::copy_file(program(), scratch / "BIN/VOSKMENU");
+    EXPECT_EQ(plainRun((scratch / "BIN/VOSKMENU").string(), {}, out), 255);
+    EXPECT_EQ(out, "\n Error: Invalid MENU EXE Path '" + (scratch / "BIN").string() + "'\n");
+    EXPECT_EQ(handedOver(), "");
+
+    out.clear();
+    env["#$@RAM^&!"] = "ONX";
+    EXPECT_EQ(plainRun(program(), {}, out), 1);
+    EXPECT_EQ(out, "Use 'exit' to return to VOSKAN Menu.\n");
+    env.erase("#$@RAM^&!");
+
+    out.clear();
+    EXPECT_EQ(plainRun(program(), {"missing.pds"}, out), 0);
+    EXPECT_EQ(out, "\n Error: Design file 'missing.pds' does not exist\n");
+    EXPECT_EQ(handedOver(), "<end>");
+}
+
+TEST_F(MenuRun, FatalDialogsEndTheChain) {
+    std::string out;
+    env["VOSK_TEST_FREE_MEMORY"] = "399999";
+    EXPECT_EQ(plainRun(program(), {}, out), 0); // no terminal: the key wait returns at once
+    EXPECT_EQ(handedOver(), "<end>");
+
+    if (!TmuxSession::available())
+        GTEST_SKIP() << "tmux is not installed";
+    env["VOSK_TEST_FREE_MEMORY"] = "1000000";
+    fs::remove(scratch / "root/DAT/setup.vkn");
+    writeFile(scratch / "handoff", std::string(256, '\0'));
+    ASSERT_TRUE(startInTmux({}));
+    ASSERT_TRUE(tmux.waitFor("Program can not continue...."));
+    EXPECT_EQ(tmux.row(0), "╔" + repeat("═", 34) + "VOSKAN 1.3" + repeat("═", 34) + "╗");
+    EXPECT_EQ(tmux.row(8), "║" + std::string(15, ' ') + "VOSKAN Setup File not found!" + std::string(35, ' ') + "║");
+    EXPECT_EQ(tmux.row(9).rfind("║" + std::string(15, ' ') + "File: ", 0), 0u);
+    EXPECT_NE(tmux.row(9).find((scratch / "root/").string() + "dat/setup.vkn"), std::string::npos);
+    EXPECT_EQ(tmux.row(23).rfind("STATUS: Severe error occurred!           Press any key to abort program", 0), 0u);
+    tmux.sendKeys({"Enter"});
+    EXPECT_EQ(tmux.waitExit(), 0);
+    EXPECT_EQ(handedOver(), "<end>");
+}
+
+TEST_F(MenuRun, FreshStartMenusAndQuit) {
+    if (!TmuxSession::available())
+        GTEST_SKIP() << "tmux is not installed";
+    writeFile(scratch / "work/d.pds", "TITLE counter\nchip  mine  vosk835 ; the device\n");
+    writeFile(scratch / "work/sp.log", "old");
+    writeFile(scratch / "work/synt_stp.inf", "old");
+    ASSERT_TRUE(startInTmux({"d.pds"}));
+    ASSERT_TRUE(tmux.waitFor("Device Name  : VOSK835"));
+    EXPECT_TRUE(fs::exists(scratch / "c/global.vkn"));
+    std::vector<std::string> rows = tmux.rows();
+    EXPECT_EQ(rows[1], "║ FILE   EDIT   RUN   VIEW   DOWNLOAD                                          ║");
+    EXPECT_EQ(rows[3], "│ Begin new design         │                                                   ║");
+    EXPECT_EQ(rows[8], "│ Quit                     │                                                   ║");
+    EXPECT_EQ(rows[17], "║                            │Cur.Directory: " + (scratch / "work").string().substr(0, 30) +
+                            std::string(33 - std::min<size_t>(30, (scratch / "work").string().size()), ' ') + "│║");
+    EXPECT_EQ(rows[18], "║                            │Input Format : Text                             │║");
+    EXPECT_EQ(rows[19], "║                            │Design File  : d.pds                            │║");
+    EXPECT_EQ(rows[20], "║                            │Device Name  : VOSK835                          │║");
+    EXPECT_EQ(rows[23], "<Enter> or <F10> select, <Home,End,↑↓→←> move cursor, <Esc> exit");
+
+    tmux.sendKeys({"F1"});
+    EXPECT_TRUE(tmux.waitForRow(23, "STATUS: On-line help is not available for this field"));
+    tmux.sendKeys({"Escape"});
+    tmux.sendKeys({"Escape"});
+    ASSERT_TRUE(tmux.waitFor("Quitting  V O S K A N  Program"));
+    EXPECT_EQ(tmux.row(11), "║                     Quitting  V O S K A N  Program                           ║");
+    EXPECT_EQ(tmux.row(18), "║                       ║   Are you sure? S/Y/N  N   ║                         ║");
+    EXPECT_EQ(tmux.row(23), "[S]ave options to Global.vkn & exit. [Y]es exit. [N]o return to main.");
+    tmux.sendKeys({"x", "Enter"});
+    EXPECT_TRUE(
+        tmux.waitForRow(18, "║                       ║   Are you sure? S/Y/N  N   ║                         ║"));
+    tmux.sendKeys({"Y", "Enter"});
+    EXPECT_EQ(tmux.waitExit(), 0);
+    EXPECT_EQ(handedOver(), "<end>");
+    EXPECT_NE(readFile(scratch / "work/d.vkn").find("[DESIGN_FILE]=d.pds"), std::string::npos);
+    EXPECT_TRUE(fs::exists(scratch / "work/setup.vkn"));
+    EXPECT_FALSE(fs::exists(scratch / "work/sp.log"));
+    EXPECT_FALSE(fs::exists(scratch / "work/synt_stp.inf"));
+    std::string global = readFile(scratch / "c/global.vkn");
+    EXPECT_NE(global.find("[WORK_DIR]=" + (scratch / "work").string()), std::string::npos);
+    EXPECT_NE(global.find("[DESIGN_FILE]=TEST.PDS"), std::string::npos); // only three keys change without S
+}
+
+TEST_F(MenuRun, GoToSystemAndTheDebugLog) {
+    if (!TmuxSession::available())
+        GTEST_SKIP() << "tmux is not installed";
+    writeFile(scratch / "work/d.pds", "CHIP mine VOSK835\n");
+    env["SHELL"] = SHELL_STANDIN_PATH;
+    ASSERT_TRUE(startInTmux({"-D", "d.pds"}));
+    ASSERT_TRUE(tmux.waitFor("Go to system"));
+    tmux.sendKeys({"Down", "Down", "Down", "Down", "Enter"});
+    for (int i = 0; i < 300 && !fs::exists(scratch / "work/shell.env"); ++i)
+        usleep(10000);
+    ASSERT_TRUE(tmux.waitFor("Device Name  : VOSK835"));
+    EXPECT_TRUE(tmux.waitFor("│ Go to system"));
+    EXPECT_NE(readFile(scratch / "work/shell.env").find("#$@RAM^&!=ON\n"), std::string::npos);
+    tmux.sendKeys({"Escape"});
+    tmux.sendKeys({"Escape"});
+    ASSERT_TRUE(tmux.waitFor("Are you sure? S/Y/N"));
+    tmux.sendKeys({"y", "Enter"});
+    EXPECT_EQ(tmux.waitExit(), 0);
+    EXPECT_EQ(readFile(scratch / "work/d.dbg"), "main():\n<COMMAND> " + program() +
+                                                    " -D d.pds \n"
+                                                    "goSystem()\n<SYSTEM> set #$@RAM^&!=ON\n"
+                                                    "goSystem()\n<SYSTEM> set #$@RAM^&!=OFF\n");
+}
+
+} // namespace

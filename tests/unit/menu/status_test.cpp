@@ -1,0 +1,126 @@
+// Status messages, hints and the status-line question.
+#include "tests/unit/menu/shell_fixture.h"
+
+#include "platform/tui/keys.h"
+
+namespace vosk::menu::test {
+
+namespace k = tui::key;
+
+class StatusTest : public ShellTest {
+protected:
+    StatusTest() {
+        make();
+        shell->setValue(KEY_BELL_OPT, "Y");
+        shell->kit();
+    }
+    std::string line() { return shell->kit().screen().rowText(23); }
+};
+
+TEST_F(StatusTest, MessagesWithTheirAppendedTexts) {
+    Shell &s = *shell;
+    s.currentFileName = "a.pds";
+    s.scratchLine = "current design file: ";
+    s.deviceName = "VOSK999";
+    struct Case {
+        int n;
+        std::string text;
+    } cases[] = {
+        {2, "STATUS: Cannot open file: a.pds"},
+        {6, "STATUS: File name conflicts with current design file: a.pds"},
+        {8, "STATUS: On-line help is not available for this field"},
+        {19, "STATUS: Device not supported: VOSK999 "},
+        {23, "STATUS: Working directory: a.pds not ready!, Cur.Dir is assumed."},
+        {26, "STATUS: Insufficient disk space in current design file: "},
+        {27, "STATUS: No '\\' or ':' allowed in file name input!"},
+        {29, "Use Fitting option for this device."},
+        {22, "STATUS: "},
+        {64, "STATUS: Value is out of range! Please re-enter"},
+        {65, "STATUS: "},
+    };
+    for (const Case &c : cases) {
+        s.showStatusMessage(c.n);
+        std::string shown = line();
+        shown.erase(shown.find_last_not_of(' ') + 1);
+        std::string want = c.text;
+        want.erase(want.find_last_not_of(' ') + 1);
+        EXPECT_EQ(shown, want) << c.n;
+    }
+    s.currentFileName = std::string(100, 'n');
+    s.showStatusMessage(2);
+    EXPECT_EQ(line(), "STATUS: Cannot open file: " + std::string(52, 'n') + "  "); // cut at 78
+}
+
+TEST_F(StatusTest, BellRules) {
+    Shell &s = *shell;
+    s.showStatusMessage(9);
+    s.showStatusMessage(9);
+    EXPECT_EQ(memory->bells(), 2);
+    s.beepFlag = false; // a validator's silent message
+    s.showStatusMessage(14);
+    EXPECT_EQ(memory->bells(), 2);
+    s.showStatusMessage(14);
+    EXPECT_EQ(memory->bells(), 3);
+    s.setValue(KEY_BELL_OPT, "N");
+    s.showStatusMessage(9);
+    EXPECT_EQ(memory->bells(), 3);
+}
+
+TEST_F(StatusTest, Hints) {
+    Shell &s = *shell;
+    struct Case {
+        int n;
+        std::string file;
+        std::string text;
+        int attr;
+    } cases[] = {
+        {0, "", "<Enter> or <F10> select, <Home,End,\x18\x19\x1A\x1B> move cursor, <Esc> exit", 3},
+        {1, "", "Saving new setup ....", 22},
+        {4, "TMP_FILE.@@1", "<\x18\x19,PgUp,PgDn,Home,End> scroll,<Esc> exit.", 3},
+        {4, "a.rpt", "<\x18\x19,PgUp,PgDn,Home,End> scroll,<Esc> exit. File=a.rpt", 3},
+        {7, "", "<Enter> select device, <\x18\x19,PgUp,PgDn,Home,End> scroll, <Esc> exit", 3},
+        {100, "x.log", "STATUS: x.logOne moment", 22},
+    };
+    for (const Case &c : cases) {
+        s.currentFileName = c.file;
+        s.showHint(c.n);
+        std::string shown = line();
+        shown.erase(shown.find_last_not_of(' ') + 1);
+        EXPECT_EQ(shown, c.text) << c.n;
+        EXPECT_EQ(s.kit().screen().at(23, 0).attr, c.attr) << c.n;
+    }
+    s.currentFileName = std::string(100, 'f');
+    s.showHint(101);
+    EXPECT_EQ(line().size(), 80u);
+    EXPECT_EQ(line()[78], 'f'); // cut at 79
+    EXPECT_EQ(line()[79], ' ');
+}
+
+TEST_F(StatusTest, QuestionOnTheStatusLine) {
+    Shell &s = *shell;
+    s.currentFileName = "f.vkn";
+    struct Case {
+        int kind;
+        std::vector<int> keys;
+        int answer;
+    } cases[] = {
+        {4, {'y'}, 2}, {4, {'n'}, 1}, {4, {k::kEsc}, 0}, {4, {'x', 'Y'}, 2},
+        {0, {'y'}, 1}, {0, {'N'}, 0}, {5, {'x'}, 0},
+    };
+    for (const Case &c : cases) {
+        for (int key : c.keys)
+            memory->push(key);
+        EXPECT_EQ(s.askOnStatusLine(false, "Start merge process using data in ", c.kind), c.answer) << c.kind;
+        EXPECT_EQ(memory->pending(), 0u);
+    }
+    memory->push('y');
+    std::string shown;
+    memory->onPresent = [&](const tui::Screen &scr) { shown = scr.rowText(23); };
+    s.askOnStatusLine(false, "Start merge process using data in ", 4);
+    EXPECT_EQ(shown.substr(0, 57), "Start merge process using data in f.vkn? (Y/N) or <Esc>  ");
+    memory->push('y');
+    s.askOnStatusLine(true, " exists!", 0);
+    EXPECT_EQ(shown.substr(0, 16), "STATUS:  exists!");
+}
+
+} // namespace vosk::menu::test
