@@ -250,6 +250,16 @@ int16_t PLD_BLK::info(int kind, int macrocell) {
     }
 }
 
+void PLD_BLK::resetImx() {
+    for (Input_Matrix &group : imx) {
+        if (group.entryCount <= 0)
+            continue;
+        group.entryUse.fill(0);
+        group.inputUse.fill(0);
+        group.optionColumns.fill(-1);
+    }
+}
+
 void PLD_BLK::resetRouting() {
     lineState = {-1, -1};
     fill(lineTables[6], -1);

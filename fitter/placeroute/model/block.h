@@ -192,6 +192,8 @@ public:
     // The block reset: placement tables, candidate marks, per-line arrays,
     // both signal lists and every slot.
     void resetTables();
+    // Every group's entry and input use cleared and its option columns -1.
+    void resetImx();
     // Line routing state and the seventh and eighth line tables to -1.
     void resetRouting();
     // Takes the signal off the macrocell and gives back the clusters that
@@ -199,6 +201,18 @@ public:
     void releaseClusters(int slot, const EqSignal *expected);
 
     static void fill(std::vector<int16_t> &words, int16_t value) { words.assign(words.size(), value); }
+
+    // The block's input list (31) into the line signal array, in list order,
+    // up to the input-line capacity.
+    void fillSignalArray();
+    // The block's signal table for the block placement: signalOrder sorted,
+    // unsortedOrder in list order, orderSection the first single-cluster entry.
+    void sortSignals(int index);
+    // Debug listing of the own signals' candidate lists.
+    std::string dumpCandidates(int index) const;
+
+    std::vector<EqSignal *> unsortedOrder; // per macrocell: the block's signals in list order
+    int16_t signalTableCount = 0;
 
 private:
     PlaceRouteEngine *engine_;

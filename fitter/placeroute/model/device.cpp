@@ -255,6 +255,8 @@ void VOSK_Device::listPinBlocks() {
 int16_t VOSK_Device::info(int kind) const {
     if (kind == 10)
         return inputRegistersOnNodes;
+    if (kind == 8)
+        return routedPercent;
     engine_->reporter.engineMessage(ENGINE_ERROR, "DInf0");
     return -1;
 }

@@ -17,6 +17,14 @@ namespace vosk {
 class DevScanner;
 class PlaceRouteEngine;
 
+// The pin record of a signal: a buried node's or input register's partner,
+// else the signal itself.
+EqSignal *pinRecordOf(EqSignal *signal, EngineReporter &reporter);
+// 1 when a signal of that type may sit on a pin of that type.
+int16_t validPinType(int signalType, const EqSignal *signal, int pinType, EngineReporter &reporter);
+// 1 when the signal is held by a fixed pin or node (or there is none).
+int16_t signalHeld(const EqSignal *signal, EngineReporter &reporter);
+
 // One device pin.
 struct Dev_Pin {
     int16_t type = 0;          // pin type code 0-9
@@ -134,6 +142,31 @@ public:
     void releaseSignals(bool withBlocks);
     // One figure of the device by kind; 10 is the input-registers flag.
     int16_t info(int kind) const;
+
+    // Signal preparation: takes the chain's records into the signal array
+    // (the links are freed, the records are the engine's from then on),
+    // settles their types, turns nodes into macrocell positions, sorts them,
+    // files them into the blocks' lists and joins the pairs. The pairing flag
+    // is 1 for place and route, 0 for the report of a failed partitioning.
+    // 1 loaded, 0 no signals.
+    int16_t loadSignals(EqNode *&head, int16_t count, int pairingFlag);
+    void distributeSignals(int pairingFlag);
+    // Gives every input without a pin its candidate pins and takes the
+    // first; 0 when one finds no free candidate.
+    int16_t assignInputPins();
+    // Signals of type 1 or 9 restricted to the block.
+    int16_t countRestrictedInputs(int block) const;
+    // 1 when there is no restriction (negative) or the pin is an I/O pin of the block.
+    int16_t pinInBlock(int block, int devicePin);
+    // Each block's signal table sorted for the block placement.
+    void sortBlocks();
+    // The inputs' pre-assigned pins: checked and taken.
+    void checkPinPreassignments();
+    // Saves (20) or restores (21) the placement state of pins, signals and slots.
+    void snapshot(int kind);
+
+    // Set by loadSignals with debug switch 2: the run takes the debug exit.
+    bool debugExitRequested = false;
 
 private:
     void readOeData(DevScanner &scanner, int16_t count);

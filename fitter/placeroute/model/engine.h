@@ -81,6 +81,7 @@ public:
     int16_t abortKeyState = 2;    // 1: Esc or Ctrl+C seen
     int16_t reportState = 2;
     std::string reasonText;
+    size_t memoryAtStart = 0;  // bytes the model held when place and route began
     std::string devFileName;   // the routing data file as named (its path up to the first '.' titles a table)
     EngineOutFile debugStream; // <design>.out, open only with switch 0
     std::unique_ptr<Device_Data_TBL> table;

@@ -319,4 +319,29 @@ void EqSignal::dump(std::string &out) {
         out += " *NULL*";
 }
 
+void EqSignal::dumpLine(std::string &out, int blockCount, int dataCollectionCount) const {
+    const EqSignal &s = *this;
+    const int type = s.type;
+    appendFormat(out, "\n%4d %10s%3d", s.number, s.nameText(), type == 10 ? 1 : type);
+    if (type == INPUT_SIG || type == INTR_SIG || (type >= IO_SIG && type <= R_INP_SIG) || type == 10)
+        appendFormat(out, "%5d", s.partner != nullptr ? s.partner->number : s.pairNumber);
+    else
+        out += "     ";
+    appendFormat(out, "%5d%3d", s.block, s.fanoutCount);
+    for (int k = 0; k < blockCount; ++k) {
+        const bool feeds =
+            static_cast<size_t>(k) < s.fanoutBlocks.size() && s.fanoutBlocks[static_cast<size_t>(k)] == 1;
+        if (feeds)
+            appendFormat(out, "%3d", k);
+        else
+            out += "   ";
+    }
+    appendFormat(out, "%4d%4d", s.pin, s.node);
+    if (!isPinOnlyType(type) && type != 10) {
+        appendFormat(out, "%4d%4d%4d", s.ptCount < 0 ? 0 : s.ptCount, s.xorFlag < 0 ? 0 : s.xorFlag, s.blockStyle);
+        if (dataCollectionCount > 0)
+            appendFormat(out, "%4d", s.oeKey);
+    }
+}
+
 } // namespace vosk

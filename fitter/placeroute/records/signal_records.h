@@ -192,6 +192,8 @@ public:
     void writeFanoutRow(std::string &out, int blockCount, int pinNumber, int index, const ReportSeparators &sep);
     // Appends the record's one-line debug dump.
     void dump(std::string &out);
+    // Appends the record's line of the dump-and-stop listing.
+    void dumpLine(std::string &out, int blockCount, int dataCollectionCount) const;
 
     const char *nameText() const { return name != nullptr ? name : ""; }
 

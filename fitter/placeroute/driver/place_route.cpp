@@ -1,0 +1,111 @@
+// One place-and-route call: the partition's signals are loaded into the
+// engine, each block's signal table is sorted and the inputs' pre-assigned
+// pins are checked. The placement search and the routing passes follow these
+// steps; until they run the call ends with the run status 2.
+
+#include <algorithm>
+#include <cstdio>
+
+#include "fitter/placeroute/driver/place_route.h"
+#include "fitter/placeroute/model/device.h"
+#include "fitter/placeroute/model/pin_table.h"
+
+namespace vosk {
+
+namespace {
+
+// The bytes held by the device model's main tables: the figure the debug
+// exit's memory check compares.
+size_t heldBytes(const PlaceRouteEngine &engine) {
+    const VOSK_Device *dev = engine.device.get();
+    if (dev == nullptr)
+        return 0;
+    size_t bytes = sizeof(VOSK_Device) + dev->pins.size() * sizeof(Dev_Pin) +
+                   dev->signals.size() * (sizeof(EqSignal) + sizeof(EqSignal *));
+    for (const PLD_BLK &block : dev->blocks)
+        bytes +=
+            sizeof(PLD_BLK) + block.macrocells.size() * sizeof(MacrocellSlot) + block.imx.size() * sizeof(Input_Matrix);
+    return bytes;
+}
+
+} // namespace
+
+PlaceRouteResult placeAndRoute(PlaceRouteEngine &engine, EqNode *&head, int16_t count) {
+    PlaceRouteResult result;
+    engine.startText = engine.stampTime("Start", 2);
+    engine.memoryAtStart = heldBytes(engine);
+    VOSK_Device *dev = engine.reporter.engineCheckPtr(engine.device.get(), "NoDevice");
+    if (dev == nullptr) {
+        freeSignalChain(head);
+        return result;
+    }
+    dev->routedPercent = 0;
+    if (dev->loadSignals(head, count, 1) == 0) {
+        freeSignalChain(head);
+        engine.reporter.engineMessage(ENGINE_ERROR, "No equations in design");
+        engine.endText = engine.stampTime("End", 2);
+        return result;
+    }
+    if (dev->debugExitRequested) {
+        engine.endText = engine.stampTime("End", 2);
+        freeEngine(engine, "Main");
+        result.debugExit = true;
+        return result;
+    }
+    dev->sortBlocks();
+    dev->checkPinPreassignments();
+    engine.endText = engine.stampTime("End", 2);
+    return result;
+}
+
+bool loadForReport(PlaceRouteEngine &engine, EqNode *&head, int16_t count) {
+    VOSK_Device *dev = engine.device.get();
+    if (dev == nullptr || dev->loadSignals(head, count, 0) == 0) {
+        freeSignalChain(head);
+        engine.reporter.engineMessage(ENGINE_WARNING, "No equations in design.");
+        return false;
+    }
+    return true;
+}
+
+void resetPlacement(PlaceRouteEngine &engine) {
+    VOSK_Device *dev = engine.device.get();
+    if (dev == nullptr)
+        return;
+    std::fill(dev->imxList.begin(), dev->imxList.end(), nullptr);
+    dev->releaseSignals(false);
+    for (PLD_BLK &block : dev->blocks) {
+        block.resetImx();
+        block.resetTables();
+    }
+    for (Dev_Pin &pin : dev->pins)
+        pin.resetPlacement();
+    dev->placeAttempts = dev->routeAttempts = 0;
+    dev->unroutedSignals = dev->signalsToRoute = 0.0;
+    dev->routedPercent = 0;
+}
+
+void freeEngine(PlaceRouteEngine &engine, const char *caller) {
+    const bool report = engine.switches.on(10);
+    const size_t now = heldBytes(engine);
+    if (report)
+        std::fprintf(stderr, "\n====> Memory allocated [%8zu]->[%8zu] = [%8zu]", engine.memoryAtStart, now,
+                     now > engine.memoryAtStart ? now - engine.memoryAtStart : engine.memoryAtStart - now);
+    engine.device.reset();
+    engine.table.reset();
+    const size_t after = heldBytes(engine);
+    if (report)
+        std::fprintf(stderr,
+                     "\n====> System Memory at Start [%8zu]\n      System Memory at End   [%8zu]\nFreeing mem from "
+                     "[%s]\n",
+                     static_cast<size_t>(0), after, caller);
+    if (after != 0)
+        engine.reporter.engineMessagef(ENGINE_WARNING, "Memory still allocated (%lu) bytes",
+                                       static_cast<unsigned long>(after));
+}
+
+int16_t routedPercent(const PlaceRouteEngine &engine) {
+    return engine.device ? engine.device->routedPercent : 0;
+}
+
+} // namespace vosk
