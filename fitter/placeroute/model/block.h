@@ -211,6 +211,26 @@ public:
     // Debug listing of the own signals' candidate lists.
     std::string dumpCandidates(int index) const;
 
+    // Output-enable queries and assignment.
+    int16_t oeInfo(int kind);
+    int16_t assignOeSlots(int mode);
+    void assignOutputEnables(int index);
+    int16_t oeRequired = 0; // distinct output-enable equations the block needs
+
+    int16_t imxEntryTotal() const;
+    // The line table of code 100 to 105 and its length; null for another code.
+    const std::vector<int16_t> *indexList(int code, int16_t &length);
+    // Sets or clears the use flag of one multiplexer input: kind 20 a pin or
+    // input-register input (index: position, or position + I/O pins per
+    // block) of the group given, 21 a macrocell's feedback (index: the
+    // macrocell) of the slot's feedback group.
+    void useImxInput(int kind, int set, int index, int group, int ioPinsPerBlock);
+    // 1 when another group than the excluded one has the input free.
+    int16_t otherImxInputFree(int excluded, int input);
+    // 1 when every macrocell with a signal but the skipped one gathers its
+    // product terms; 0 with the first failing macrocell.
+    int16_t steeringSufficient(int16_t &failing, int skip);
+
     std::vector<EqSignal *> unsortedOrder; // per macrocell: the block's signals in list order
     int16_t signalTableCount = 0;
 

@@ -165,6 +165,20 @@ public:
     // Saves (20) or restores (21) the placement state of pins, signals and slots.
     void snapshot(int kind);
 
+    // Marks (set 1) or clears (set 0) the multiplexer inputs that the placed
+    // signals use; mode 1 also takes fixed pins of unplaced inputs.
+    void markImxInputs(int set, int mode);
+    // Queries of the fuse map and the reports.
+    int16_t lineSource(int block, int line, int16_t &mux, int16_t &selection, int16_t &source, int16_t &kind,
+                       int16_t &nodeFeedback);
+    int16_t blockInputCount(int block, int16_t &count);
+    int16_t clusterOwnerOf(int block, int macrocell, int16_t &owner);
+    int16_t devicePinOf(const EqSignal *signal, bool strict);
+    int16_t ioNodeOfPin(int devicePin, const EqSignal *signal);
+    int16_t locateSignal(const char *name, int16_t &pin, int16_t &node, int16_t &feedback);
+    // Reports every block whose macrocells cannot gather their product terms.
+    void checkBlockPts();
+
     // Set by loadSignals with debug switch 2: the run takes the debug exit.
     bool debugExitRequested = false;
 

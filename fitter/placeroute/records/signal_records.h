@@ -153,6 +153,9 @@ public:
     int16_t xorFlag = -1; // 1 the signal uses the macrocell XOR term
     int16_t oeKey = -1;   // the partitioner's output-enable control term, -1 none
     int16_t oeTerm = -1;  // the block output-enable term given by the engine, -1 none
+    int16_t oeEntry = -1; // the record's entry in its block's table of distinct output-enable equations
+    // Snapshot copies of curNode and the two routing fields.
+    int16_t savedCurNode = -1, savedPinSlot = -1, savedImxSlot = -1;
 
     // Field codes: 0 type, 3 pin, 4 node, 8 curNode, 9 pinSlot, 10 imxSlot;
     // 15 allocates both per-block arrays with value words, zeroed.
