@@ -50,7 +50,8 @@ public:
     std::vector<std::string> pinNodeNames;
     int clockPins = 0;
     std::vector<std::vector<std::pair<int, int>>> clockEntries; // by block: pin index, polarity
-    std::map<int, int> clockIndexOfPins;
+    std::map<int, int> clockIndexOfPins;                        // by 0-based pin index (device_dbase::clockIndexOfPin)
+    std::map<int, int> clockIndexOfPinNumbers;                  // by pin number (findClockPinIndex)
 
     // Fuse form.
     std::vector<uint32_t> cellStates;
@@ -132,7 +133,10 @@ public:
         auto it = clockIndexOfPins.find(pin);
         return it == clockIndexOfPins.end() ? -1 : it->second;
     }
-    int findClockPinIndex(int pin) const override { return clockIndexOfPin(pin); }
+    int findClockPinIndex(int pin) const override {
+        auto it = clockIndexOfPinNumbers.find(pin);
+        return it == clockIndexOfPinNumbers.end() ? -1 : it->second;
+    }
     uint32_t cellState(int index) const override { return at(cellStates, index, 0u); }
 
 private:
