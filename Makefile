@@ -74,6 +74,7 @@ fuzz: bootstrap
 bench: build
 	$(BUILD)/bench/reader_bench
 	$(BUILD)/bench/core_bench
+	$(BUILD)/bench/report_bench
 	$(BUILD)/bench/jedec_bench
 	$(BUILD)/bench/tui_bench
 	$(BUILD)/bench/devdata_bench

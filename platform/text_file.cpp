@@ -74,11 +74,12 @@ bool writeCrLfLine(std::FILE *stream, std::string_view text) {
 std::string withCrLf(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 16);
-    for (const char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string_view::npos; start = nl + 1) {
+        out.append(text.substr(start, nl - start));
+        out += "\r\n";
     }
+    out.append(text.substr(start));
     return out;
 }
 

@@ -1,8 +1,5 @@
 // The fitter core from the product-term file to the end of the design-rule
-// check, on a generated design that fills VOSK865: 128 registered pins and
-// 128 registered nodes, 5 product terms each over 12 inputs (each pin's last
-// term also reads its node), all on one clock: 256 of 256 macrocells, 1280
-// of 1280 product terms.
+// check, on the generated design that fills VOSK865 (full_design.h).
 
 #include "fitter/core/clocks/global_clocks.h"
 #include "fitter/core/design/pla_design.h"
@@ -14,6 +11,8 @@
 #include "fitter/core/normalized/logical_design.h"
 #include "fitter/core/prep/design_prep.h"
 #include "fitter/core/reader/pla_reader.h"
+
+#include "bench/core/full_design.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,58 +29,10 @@
 
 namespace {
 
-constexpr int kInputs = 12;
-constexpr int kPins = 128;
-constexpr int kNodes = 128;
-constexpr int kTermsPerSignal = 5;
+using vosk::bench::generateDesign;
+using vosk::bench::kNodes;
+using vosk::bench::kPins;
 const std::string kRunDir = std::string(VOSK_RUN_DIR) + "/";
-
-std::string generateDesign() {
-    std::ostringstream s;
-    s << "#ZAQ TITLE core benchmark\n#ZAQ DEVICE VOSK865\n#ZAQ PIN clk";
-    for (int i = 0; i < kInputs; ++i)
-        s << " i" << i;
-    for (int q = 0; q < kPins; ++q)
-        s << " q" << q;
-    s << "\n#ZAQ NODE";
-    for (int n = 0; n < kNodes; ++n)
-        s << " n" << n;
-    const int outputs = 2 * (kPins + kNodes);
-    s << "\n.type f\n.i " << 1 + kInputs + kNodes << "\n.o " << outputs << "\n.ilb clk";
-    for (int i = 0; i < kInputs; ++i)
-        s << " i" << i;
-    for (int n = 0; n < kNodes; ++n)
-        s << " n" << n << ".FB";
-    s << "\n.ob";
-    for (int q = 0; q < kPins; ++q)
-        s << " q" << q << ".D";
-    for (int n = 0; n < kNodes; ++n)
-        s << " n" << n << ".D";
-    for (int q = 0; q < kPins; ++q)
-        s << " q" << q << ".C";
-    for (int n = 0; n < kNodes; ++n)
-        s << " n" << n << ".C";
-    const int rows = (kPins + kNodes) * kTermsPerSignal + 1;
-    s << "\n.phase " << std::string(outputs, '1') << "\n.p " << rows << "\n";
-    std::mt19937 random(11);
-    const auto row = [&](int signal, int node) {
-        std::string in = "-";
-        for (int i = 0; i < kInputs; ++i)
-            in += "--01"[random() % 4];
-        for (int n = 0; n < kNodes; ++n)
-            in += n == node ? '1' : '-';
-        std::string out(outputs, '~');
-        out[signal] = '1';
-        s << in << ' ' << out << "\n";
-    };
-    for (int sig = 0; sig < kPins + kNodes; ++sig)
-        for (int t = 0; t < kTermsPerSignal; ++t)
-            row(sig, sig < kPins && t == kTermsPerSignal - 1 ? sig : -1);
-    std::string clock = "1" + std::string(kInputs + kNodes, '-') + " " + std::string(kPins + kNodes, '~') +
-                        std::string(kPins + kNodes, '1');
-    s << clock << "\n.e\n";
-    return s.str();
-}
 
 void normalizationChecks(vosk::logicalDsgn &dsgn) {
     vosk::runNormalizationChecks(dsgn);

@@ -96,14 +96,14 @@ public:
     int usedPinsInBlock(int block) const override { return at(usedPins, block, 0); }
     int inputRegistersInBlock(int block) const override { return at(inputRegisters, block, 0); }
     int usedArrayInputsInBlock(int block) const override { return at(usedArrayInputs, block, 0); }
-    int macrocellSlotCount(int block) const override { return int(at(slots, block, {}).size()); }
-    int slotSignal(int block, int slot) const override { return at(at(slots, block, {}), slot, Slot{}).signal; }
-    int clusterOwner(int block, int slot) const override { return at(at(slots, block, {}), slot, Slot{}).owner; }
-    int maxPtCapacity(int block, int slot) const override { return at(at(slots, block, {}), slot, Slot{}).capacity; }
+    int macrocellSlotCount(int block) const override { return int(row(slots, block).size()); }
+    int slotSignal(int block, int slot) const override { return at(row(slots, block), slot, Slot{}).signal; }
+    int clusterOwner(int block, int slot) const override { return at(row(slots, block), slot, Slot{}).owner; }
+    int maxPtCapacity(int block, int slot) const override { return at(row(slots, block), slot, Slot{}).capacity; }
     PlacementCounts placementCounts() const override { return counts; }
     std::string reasonText() const override { return reason; }
     bool timeLimitExpired() const override { return timeLimit; }
-    std::vector<int> arrayInputSignals(int block) const override { return at(arrayInputs, block, {}); }
+    std::vector<int> arrayInputSignals(int block) const override { return row(arrayInputs, block); }
 
     void blockClockUse(std::vector<BlockClockUse> &records) const override {
         for (size_t b = 0; b < records.size() && b < clockUse.size(); ++b)
@@ -117,12 +117,12 @@ public:
     int placedSignalCount() const override { return placed; }
     int availableClusters(int block) const override { return at(availableClusterCounts, block, 0); }
     int clustersPerBlock() const override { return clustersInBlock; }
-    int faninCount(int block) const override { return int(at(fanin, block, {}).size()); }
-    int faninSignalAt(int block, int i) const override { return at(at(fanin, block, {}), i, -1); }
+    int faninCount(int block) const override { return int(row(fanin, block).size()); }
+    int faninSignalAt(int block, int i) const override { return at(row(fanin, block), i, -1); }
     std::string pinNodeName(int index) const override { return at(pinNodeNames, index, std::string()); }
     int clockPinCount() const override { return clockPins; }
     bool clockEntry(int block, int j, int &pin, int &polarity) const override {
-        const auto &entries = at(clockEntries, block, {});
+        const auto &entries = row(clockEntries, block);
         if (j < 0 || size_t(j) >= entries.size())
             return false;
         pin = entries[size_t(j)].first;
@@ -142,6 +142,11 @@ public:
 private:
     template <class T> static T at(const std::vector<T> &v, int i, T none) {
         return i >= 0 && size_t(i) < v.size() ? v[size_t(i)] : none;
+    }
+    // Row i of a table by reference; an empty row past its end.
+    template <class T> static const std::vector<T> &row(const std::vector<std::vector<T>> &v, int i) {
+        static const std::vector<T> empty;
+        return i >= 0 && size_t(i) < v.size() ? v[size_t(i)] : empty;
     }
 };
 

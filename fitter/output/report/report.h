@@ -131,7 +131,13 @@ private:
     int signalOfName(const std::string &name) const;
     void buildTableLookups();
     void writeDedicatedPins();
-    void writeFanoutBlocks(const indexArray &list);
+    // One fan-out list of the design with what the listings need of it.
+    struct FanoutList {
+        uint16_t head = 0;             // the symbol that heads it
+        std::vector<uint16_t> entries; // its valid entries (placement objects)
+        std::vector<int16_t> blocks;   // the block of each, -1 none
+    };
+    void writeFanoutBlocks(const FanoutList &list);
     void writeEquationsWhereUsed();
     void writeSingularList(int block);
     void writeGlobalClocks();
@@ -169,6 +175,7 @@ private:
     std::vector<int16_t> blockOfPinNode_;                   // by design pin/node index, -1 none
     std::vector<const char *> nameOfClockPin_;              // by pin number
     std::vector<std::pair<std::string, int>> signalByName_; // sorted; first record of each name
+    std::vector<FanoutList> fanoutLists_;                   // every object's lists, in listing order
     std::vector<bool> macrocellCountsDone_;
 };
 

@@ -27,6 +27,27 @@ void REPORT::buildTableLookups() {
         signalByName_.emplace_back((*signals)[k].name, int(k));
     std::stable_sort(signalByName_.begin(), signalByName_.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
+    fanoutLists_.clear();
+    logicalDsgn &d = *in.normalized;
+    forEachObject(d, [&](uint16_t, placeObj &o) {
+        auto add = [&](const indexArray *list, uint16_t head) {
+            if (!list)
+                return;
+            FanoutList l;
+            l.head = head;
+            for (uint16_t i = 0; i < list->count; ++i)
+                if (d.placeObjList.isValid(list->items[i])) {
+                    l.entries.push_back(list->items[i]);
+                    l.blocks.push_back(int16_t(blockOfDesignIndex(d.placeObjList[list->items[i]].pinNodeIndex())));
+                }
+            fanoutLists_.push_back(std::move(l));
+        };
+        add(o.fanout(), o.symbol());
+        if (o.macrocell())
+            add(o.macrocell()->fanout(), o.macrocell()->symbol());
+        if (o.inputReg())
+            add(o.inputReg()->fanout(), o.inputReg()->symbol());
+    });
     nameOfClockPin_.assign(size_t(in.dev->pinCount()) + 1, nullptr);
     PLAdsgn &design = const_cast<PLAdsgn &>(*in.design);
     forEachObject(*in.normalized, [&](uint16_t, placeObj &o) {
@@ -120,36 +141,17 @@ void REPORT::writeDedicatedPins() {
     }
 }
 
-namespace {
-
-// The three fan-out lists of an object, in the order the listings walk them,
-// with the symbol that heads each.
-template <class F> void forEachFanoutList(placeObj &o, F f) {
-    if (o.fanout())
-        f(*o.fanout(), o.symbol());
-    if (o.macrocell() && o.macrocell()->fanout())
-        f(*o.macrocell()->fanout(), o.macrocell()->symbol());
-    if (o.inputReg() && o.inputReg()->fanout())
-        f(*o.inputReg()->fanout(), o.inputReg()->symbol());
-}
-
-} // namespace
-
-void REPORT::writeFanoutBlocks(const indexArray &list) {
-    // The letters are numbered over the valid entries only, so a skipped
-    // entry never loses a line its braces.
-    logicalDsgn &d = *in.normalized;
-    std::vector<int> blocks;
-    for (uint16_t i = 0; i < list.count; ++i)
-        if (d.placeObjList.isValid(list.items[i]))
-            blocks.push_back(blockOfDesignIndex(d.placeObjList[list.items[i]].pinNodeIndex()));
+// The letters are numbered over the valid entries only, so a skipped entry
+// never costs a line its braces.
+void REPORT::writeFanoutBlocks(const FanoutList &list) {
     std::string &out = rptStream;
-    for (size_t j = 0; j < blocks.size(); ++j) {
+    const size_t n = list.blocks.size();
+    for (size_t j = 0; j < n; ++j) {
         const size_t col = j % 40;
         if (col == 0)
             appendRight(out, "{", 15);
-        out += blocks[j] >= 0 ? blockLetter(blocks[j]) : '.';
-        if (j + 1 == blocks.size() || col + 1 == 40)
+        out += list.blocks[j] >= 0 ? blockLetter(list.blocks[j]) : '.';
+        if (j + 1 == n || col + 1 == 40)
             out += "}\n";
         else if ((col + 1) % 4 == 0)
             out += ' ';
@@ -162,49 +164,38 @@ void REPORT::writeEquationsWhereUsed() {
     writeBoxedTitle(out, "Signals - Equations Where Used");
     out += "Signal Source :    Fanout List\n";
     out += "|---------------------------------------------------------------------------|\n";
-    forEachObject(d, [&](uint16_t, placeObj &o) {
-        forEachFanoutList(o, [&](const indexArray &list, uint16_t head) {
-            bool first = true;
-            for (uint16_t i = 0; i < list.count; ++i) {
-                if (!d.placeObjList.isValid(list.items[i]))
-                    continue;
-                if (first)
-                    list_.writeListItem(out, true, d.symbolName(head));
-                first = false;
-                list_.writeListItem(out, false, d.symbolName(d.placeObjList[list.items[i]].symbol()));
-            }
-            out += '\n';
-            writeFanoutBlocks(list);
-        });
-    });
+    for (const FanoutList &list : fanoutLists_) {
+        for (size_t i = 0; i < list.entries.size(); ++i) {
+            if (i == 0)
+                list_.writeListItem(out, true, d.symbolName(list.head));
+            list_.writeListItem(out, false, d.symbolName(d.placeObjList[list.entries[i]].symbol()));
+        }
+        out += '\n';
+        writeFanoutBlocks(list);
+    }
 }
 
 void REPORT::writeSingularList(int block) {
     logicalDsgn &d = *in.normalized;
     std::string &out = rptStream;
     bool headed = false;
-    forEachObject(d, [&](uint16_t, placeObj &o) {
-        forEachFanoutList(o, [&](const indexArray &list, uint16_t head) {
-            int count = 0;
-            uint16_t only = 0;
-            for (uint16_t i = 0; i < list.count; ++i) {
-                if (!d.placeObjList.isValid(list.items[i]))
-                    continue;
-                if (blockOfDesignIndex(d.placeObjList[list.items[i]].pinNodeIndex()) == block) {
-                    ++count;
-                    only = list.items[i];
-                }
+    for (const FanoutList &list : fanoutLists_) {
+        int count = 0;
+        uint16_t only = 0;
+        for (size_t i = 0; i < list.blocks.size(); ++i)
+            if (list.blocks[i] == block) {
+                ++count;
+                only = list.entries[i];
             }
-            if (count != 1)
-                return;
-            if (!headed)
-                out += formatText("\nBlock %c singular list\n", blockLetter(block));
-            headed = true;
-            list_.writeListItem(out, true, d.symbolName(head));
-            list_.writeListItem(out, false, d.symbolName(d.placeObjList[only].symbol()));
-            out += '\n';
-        });
-    });
+        if (count != 1)
+            continue;
+        if (!headed)
+            out += formatText("\nBlock %c singular list\n", blockLetter(block));
+        headed = true;
+        list_.writeListItem(out, true, d.symbolName(list.head));
+        list_.writeListItem(out, false, d.symbolName(d.placeObjList[only].symbol()));
+        out += '\n';
+    }
 }
 
 void REPORT::writeGlobalClocks() {
