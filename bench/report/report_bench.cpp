@@ -6,8 +6,8 @@
 #include "bench/core/full_design.h"
 #include "fitter/output/report/fitting_report.h"
 #include "fitter/output/report/timing_analysis.h"
+#include "tests/support/core_steps.h"
 #include "tests/support/hand_fit.h"
-#include "tests/support/loaded_design.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +27,7 @@ struct FullFit {
     std::filesystem::path dir, home;
     std::unique_ptr<vosk::MsgSys> msgs;
     std::unique_ptr<vosk::ScopedMsgSys> scope;
-    vosk::test::LoadedDesign loaded;
+    vosk::test::CoreDesign loaded;
     vosk::test::HandFit fit;
     bool ready = false;
 
@@ -36,13 +36,13 @@ struct FullFit {
         std::filesystem::create_directories(dir);
         home = std::filesystem::current_path();
         std::filesystem::current_path(dir);
-        std::ofstream("bench.pla", std::ios::binary) << vosk::bench::generateDesign();
         msgs = std::make_unique<vosk::MsgSys>(std::fopen("bench.log", "w"));
         msgs->setTemporaryLogDirectory(dir.string());
         scope = std::make_unique<vosk::ScopedMsgSys>(*msgs);
         msgs->openMessageFile(kRunDir + "VOSKFITR.MSG", 'z');
         msgs->setHook(vosk::test::throwOnFatal);
-        ready = loaded.load("bench.pla", kRunDir) == vosk::test::CoreEnd::Done;
+        ready = vosk::test::keepCoreDesign(loaded, vosk::bench::generateDesign(), kRunDir, {}, "bench.pla") ==
+                vosk::test::CoreEnd::Done;
         if (ready)
             vosk::test::handPlace(fit, loaded.normalized, *loaded.dev);
     }

@@ -2,9 +2,11 @@
 // as the driver runs it, with the runnable tree's message file and device
 // data. An input is a design, optionally followed by a line "%%" and the
 // placement file its "p" option reads. A fatal message or counted errors end
-// the input as they would end a run; a crash, a sanitizer report or a hang
-// is a fault.
+// the input as they would end a run; after the checks the timing analysis
+// runs into memory, so a hang or a runaway search shows. A crash, a
+// sanitizer report or a hang is a fault.
 
+#include "fitter/output/report/timing_analysis.h"
 #include "tests/support/core_steps.h"
 
 #include <cstdint>
@@ -43,6 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     vosk::ScopedMsgSys scope(msgs);
     if (msgs.openMessageFile(kRunDir + "VOSKFITR.MSG", 'z') != 0)
         std::abort();
-    vosk::test::runCoreInput(std::string(reinterpret_cast<const char *>(data), size), kRunDir);
+    vosk::test::CoreDesign kept;
+    const vosk::test::CoreEnd end =
+        vosk::test::runCoreInput(std::string(reinterpret_cast<const char *>(data), size), kRunDir, &kept);
+    if (end == vosk::test::CoreEnd::Done || end == vosk::test::CoreEnd::Errors) {
+        std::string tal;
+        const vosk::OptionBlock &o = kept.design.options;
+        vosk::writeTimingAnalysis(tal, "fuzz.pla", kept.normalized, int16_t(o.bValue1), int16_t(o.bValue2));
+    }
     return 0;
 }

@@ -138,22 +138,23 @@ inline CoreEnd runCoreSteps(const std::string &input, const std::string &dataDir
     return end;
 }
 
-// Runs the steps on a design text (written to input.pla in the working
-// directory) and keeps what they built in kept; kept.end tells how far the
-// design got. The message system installed must throw CoreStop on a fatal
-// message.
+// Runs the steps on a design text (written to inputName, input.pla unless
+// given, in the working directory) and keeps what they built in kept;
+// kept.end tells how far the design got. The message system installed must
+// throw CoreStop on a fatal message.
 inline CoreEnd keepCoreDesign(CoreDesign &kept, const std::string &text, const std::string &dataDirectory,
-                              const std::vector<std::string> &options = {}) {
+                              const std::vector<std::string> &options = {},
+                              const std::string &inputName = kCoreInputName) {
     resetCoreState();
-    std::ofstream(kCoreInputName, std::ios::binary | std::ios::trunc) << text;
+    std::ofstream(inputName, std::ios::binary | std::ios::trunc) << text;
     kept.end = CoreEnd::Fatal;
     try {
         PLAinput reader;
-        kept.design.setHeader(PLAdsgn::kInputFileName, kCoreInputName);
+        kept.design.setHeader(PLAdsgn::kInputFileName, inputName);
         readToolLine(kept.design);
         kept.end = readPlaFile(reader, kept.design) != 0
                        ? CoreEnd::ReadFailed
-                       : runAfterReading(kept.design, kCoreInputName, dataDirectory, &kept, options);
+                       : runAfterReading(kept.design, inputName, dataDirectory, &kept, options);
     } catch (const CoreStop &) {
         kept.end = CoreEnd::Fatal;
     }
@@ -162,8 +163,9 @@ inline CoreEnd keepCoreDesign(CoreDesign &kept, const std::string &text, const s
 
 // A fuzz or regression input: a design, optionally followed by a line "%%"
 // and the placement file a "p" option reads. Both are written into the
-// working directory (input.pla, fitr.plc), which the steps then run on.
-inline CoreEnd runCoreInput(const std::string &bytes, const std::string &dataDirectory) {
+// working directory (input.pla, fitr.plc), which the steps then run on;
+// with kept, what they built is kept there.
+inline CoreEnd runCoreInput(const std::string &bytes, const std::string &dataDirectory, CoreDesign *kept = nullptr) {
     const std::string separator = "\n%%\n";
     const size_t at = bytes.find(separator);
     std::ofstream(kCoreInputName, std::ios::binary | std::ios::trunc) << bytes.substr(0, at);
@@ -171,6 +173,8 @@ inline CoreEnd runCoreInput(const std::string &bytes, const std::string &dataDir
     std::filesystem::remove("fitr.plc", ignored);
     if (at != std::string::npos)
         std::ofstream("fitr.plc", std::ios::binary) << bytes.substr(at + separator.size());
+    if (kept)
+        return keepCoreDesign(*kept, bytes.substr(0, at), dataDirectory);
     return runCoreSteps(kCoreInputName, dataDirectory);
 }
 

@@ -14,8 +14,8 @@
 
 #include "fitter/output/report/fitting_report.h"
 #include "platform/clock.h"
+#include "tests/support/core_steps.h"
 #include "tests/support/hand_fit.h"
-#include "tests/support/loaded_design.h"
 #include "tests/support/message_log.h"
 #include "tests/support/scratch_dir.h"
 
@@ -50,11 +50,11 @@ protected:
         std::filesystem::current_path(home_);
     }
 
-    // Copies the design text into the scratch directory as name and reads it.
+    // Writes the design text into the scratch directory as name and reads it.
     void load(const std::string &name, const std::string &text, const std::vector<std::string> &options = {}) {
-        dir_.write(name, text);
-        loaded_ = std::make_unique<LoadedDesign>();
-        ASSERT_EQ(loaded_->load(name, kRunDir, options), CoreEnd::Done) << name;
+        loaded_.reset();
+        loaded_ = std::make_unique<CoreDesign>();
+        ASSERT_EQ(keepCoreDesign(*loaded_, text, kRunDir, options, name), CoreEnd::Done) << name;
     }
     void loadExample(const std::string &file, const std::vector<std::string> &options = {}) {
         load(file, readWhole(kSourceDir + "examples/" + file), options);
@@ -106,7 +106,7 @@ protected:
     std::filesystem::path home_;
     ScratchDir dir_;
     std::unique_ptr<MessageLog> log_;
-    std::unique_ptr<LoadedDesign> loaded_;
+    std::unique_ptr<CoreDesign> loaded_;
     HandFit fit_;
 };
 

@@ -56,9 +56,9 @@ protected:
     // The analysis of the design; the design's checks may complain (a test
     // design need not fit a device), the analysis reads only the design.
     std::string analyse(const std::string &text, const std::vector<std::string> &options = {}) {
-        dir_.write("t.pla", text);
-        loaded_ = std::make_unique<LoadedDesign>();
-        const CoreEnd end = loaded_->load("t.pla", kRunDir, options);
+        loaded_.reset();
+        loaded_ = std::make_unique<CoreDesign>();
+        const CoreEnd end = keepCoreDesign(*loaded_, text, kRunDir, options, "t.pla");
         EXPECT_TRUE(end == CoreEnd::Done || end == CoreEnd::Errors) << int(end) << "\n" << log_->text();
         std::string out;
         const OptionBlock &o = loaded_->design.options;
