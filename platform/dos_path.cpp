@@ -99,6 +99,15 @@ std::string dirOfProgramPath(std::string_view argv0) {
     return std::string(argv0.substr(0, cut + 1));
 }
 
+std::string setExtension(std::string_view name, std::string_view ext) {
+    size_t dot = name.rfind('.');
+    size_t sep = name.find_last_of("\\/:");
+    std::string out(dot != std::string_view::npos && (sep == std::string_view::npos || dot > sep) ? name.substr(0, dot)
+                                                                                                  : name);
+    out += ext;
+    return out;
+}
+
 std::optional<std::string> driveRoot(char letter) {
     char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
     if (upper < 'A' || upper > 'Z')

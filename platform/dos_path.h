@@ -56,6 +56,10 @@ std::string outputFileName(std::string_view name, std::string_view extension);
 // ("dir.v2/top.pla" gives "top", "a.b.pla" gives "a").
 std::string fileStem(std::string_view name);
 
+// name with its extension replaced: everything from the last '.' of its last
+// component on becomes ext (dot included); a name without one gets ext added.
+std::string setExtension(std::string_view name, std::string_view ext);
+
 // The directory of the running program (from /proc/self/exe) with a trailing
 // '/', or empty when it cannot be read.
 std::string programDirectory();
