@@ -2,14 +2,16 @@
 // end-to-end cases. Each run appends "NAME[arg][arg]...\n" to standin.log in
 // the work directory (NAME is its own file name; " SIGINT-IGNORED" follows
 // when it started with SIGINT ignored) and then does what its line in
-// standin.plan says. A plan line is "NAME ACTION...": the k-th run of NAME
-// takes the k-th line for NAME (the last one when there are fewer). Actions:
-//   kill-parent        send SIGINT to the parent, then go on with the rest
+// standin.plan says. A plan line is "NAME ACTION ;; ACTION...": the k-th run
+// of NAME takes the k-th line for NAME (the last one when there are fewer).
+// Actions, run in order until one ends the program:
+//   kill-parent        send SIGINT to the parent
 //   next PATH ARG...   name PATH with the words ARG in the hand-off area
 //   end                name "<end>"
 //   quit               end without naming anything
-//   log TEXT           write TEXT and a line end to the file after -log
+//   log TEXT           append TEXT and a line end to the file after -log
 //                      (after -lis when there is one)
+//   write FILE TEXT    append TEXT and a line end to FILE
 //   exec N             run its own argument N with the arguments after it
 #include "common/handoff/handoff_writer.h"
 #include "platform/text.h"
@@ -64,33 +66,46 @@ int main(int argc, char **argv) {
         if (!w.empty() && vosk::equalsNoCase(w[0], name) && seen++ <= earlier)
             plan = line.substr(line.find(w[0]) + w[0].size());
     }
-    auto w = words(plan);
-    size_t at = 0;
-    if (at < w.size() && w[at] == "kill-parent") {
-        kill(getppid(), SIGINT);
-        ++at;
-    }
-    if (at >= w.size() || w[at] == "quit")
-        return 0;
-    if (w[at] == "end")
-        vosk::spawnWithOverlay(0, "<end>", {});
-    if (w[at] == "next" && at + 1 < w.size())
-        vosk::spawnWithOverlay(0, w[at + 1], std::vector<std::string>(w.begin() + at + 2, w.end()));
-    if (w[at] == "log") {
-        std::string target;
-        for (size_t i = 0; i + 1 < args.size(); ++i)
-            if (args[i] == "-lis" || (args[i] == "-log" && target.empty()))
-                target = args[i + 1];
-        size_t text = plan.find("log") + 4;
-        std::ofstream(target, std::ios::app) << (text < plan.size() ? plan.substr(text) : "") << '\n';
-        return 0;
-    }
-    if (w[at] == "exec" && at + 1 < w.size()) {
-        size_t n = std::stoul(w[at + 1]);
-        if (n >= 1 && n < size_t(argc)) {
-            execv(argv[n], argv + n);
-            return 127;
+    // Actions run in order, separated by " ;; ".
+    for (size_t from = 0; from <= plan.size();) {
+        size_t cut = plan.find(" ;; ", from);
+        std::string action = plan.substr(from, cut == std::string::npos ? std::string::npos : cut - from);
+        from = cut == std::string::npos ? plan.size() + 1 : cut + 4;
+        auto w = words(action);
+        if (w.empty())
+            continue;
+        // The text after the action word and its first argument.
+        auto textAfter = [&](size_t skip) {
+            size_t at = action.find(w[0]) + w[0].size() + 1;
+            for (size_t i = 1; i <= skip && i < w.size(); ++i)
+                at = action.find(w[i], at) + w[i].size() + 1;
+            return at < action.size() ? action.substr(at) : std::string();
+        };
+        if (w[0] == "kill-parent") {
+            kill(getppid(), SIGINT);
+        } else if (w[0] == "quit") {
+            return 0;
+        } else if (w[0] == "end") {
+            vosk::spawnWithOverlay(0, "<end>", {});
+        } else if (w[0] == "next" && w.size() > 1) {
+            vosk::spawnWithOverlay(0, w[1], std::vector<std::string>(w.begin() + 2, w.end()));
+        } else if (w[0] == "log") {
+            std::string target;
+            for (size_t i = 0; i + 1 < args.size(); ++i)
+                if (args[i] == "-lis" || (args[i] == "-log" && target.empty()))
+                    target = args[i + 1];
+            std::ofstream(target, std::ios::app) << textAfter(0) << '\n';
+        } else if (w[0] == "write" && w.size() > 1) {
+            std::ofstream(w[1], std::ios::app) << textAfter(1) << '\n';
+        } else if (w[0] == "exec" && w.size() > 1) {
+            size_t n = std::stoul(w[1]);
+            if (n >= 1 && n < size_t(argc)) {
+                execv(argv[n], argv + n);
+                return 127;
+            }
+        } else {
+            return 2;
         }
     }
-    return 2;
+    return 0;
 }
