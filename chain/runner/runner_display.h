@@ -13,6 +13,10 @@
 
 namespace vosk {
 
+namespace tui {
+class Kit;
+}
+
 class RunnerDisplay {
 public:
     virtual ~RunnerDisplay() = default;
@@ -34,6 +38,9 @@ public:
 
 // The display of a batch run or of a run without a terminal.
 std::unique_ptr<RunnerDisplay> makeBatchDisplay();
+
+// The kit's display over a kit of the caller's (a memory back end in tests).
+std::unique_ptr<RunnerDisplay> makeKitDisplay(std::unique_ptr<tui::Kit> kit, int topL);
 
 // The display for a run: the window kit on the terminal with the result
 // window at row topL - 1 when topL is positive, or the batch display when
