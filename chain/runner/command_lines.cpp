@@ -151,7 +151,7 @@ ToolCommand buildSimulatorCommand(const RunnerSetup &s, const CommandNames &n, i
         r += " -v 30000";
         if (s.simPlace != '0' && s.simPlace != 'D') {
             r += " -plc ";
-            r += s.simPlace == 'L' ? setExtension(n.design, ".plc")
+            r += s.simPlace == 'L'   ? setExtension(n.design, ".plc")
                  : s.simPlace == 'S' ? setExtension(n.design, ".blc")
                                      : n.design;
         }

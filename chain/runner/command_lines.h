@@ -20,14 +20,14 @@ struct ToolCommand {
 
 // What the builders read beside the settings.
 struct CommandNames {
-    std::string program;    // P: the program directory, "/" and the program file
-    std::string design;     // D: the design name (with ".tmp" in a simulation flow)
-    std::string tree;       // T: the tree file
-    std::string fitDesign;  // N: the design name whose extension the fitter's files take
-    std::string devN;       // device name or "00"
-    std::string outFn;      // output file, file to view or command
-    std::string eqn;        // E: " -1eqn" or empty
-    std::string optionText; // the JEDEC tool's option text, from runM
+    std::string program;                                 // P: the program directory, "/" and the program file
+    std::string design;                                  // D: the design name (with ".tmp" in a simulation flow)
+    std::string tree;                                    // T: the tree file
+    std::string fitDesign;                               // N: the design name whose extension the fitter's files take
+    std::string devN;                                    // device name or "00"
+    std::string outFn;                                   // output file, file to view or command
+    std::string eqn;                                     // E: " -1eqn" or empty
+    std::string optionText;                              // the JEDEC tool's option text, from runM
     std::function<bool(const std::string &)> fileExists; // for the optional file arguments
 };
 

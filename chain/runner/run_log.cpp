@@ -44,7 +44,7 @@ bool isSuccessLine(std::string_view line) {
 std::string runLogStepName(std::string_view line, int code, bool ntFlag) {
     if (code == 0)
         return ntFlag ? "VOSKPAR" : "VOSKP32";
-    static const char *const names[][2] = {{"KBPP", "VOSKBPP"}, {"KEXP", "VOSKEXP"},   {"KMIN", "VOSKMIN"},
+    static const char *const names[][2] = {{"KBPP", "VOSKBPP"}, {"KEXP", "VOSKEXP"},  {"KMIN", "VOSKMIN"},
                                            {"PLA", "VOSKTPLA"}, {"FITR", "VOSKFITR"}, {"KSIM", "VOSKSIM"}};
     for (const auto &[part, name] : names)
         if (line.find(part) != std::string_view::npos)

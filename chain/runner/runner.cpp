@@ -28,14 +28,26 @@ int toNumber(const std::string &s) {
 
 } // namespace
 
-std::string host(const std::string &dosName) {
+std::string hostPathOf(const std::string &dosName) {
     auto h = dosToHostPath(dosName);
     return h ? *h : dosName;
 }
 
-void removeFile(const std::string &dosName) {
+void removeIfExists(const std::string &dosName) {
     std::error_code ignored;
-    std::filesystem::remove(host(dosName), ignored);
+    std::filesystem::remove(hostPathOf(dosName), ignored);
+}
+
+// The lines of from, then one extra line end, into to (created or emptied).
+static void copyTextFile(const std::string &from, const std::string &to) {
+    std::FILE *out = std::fopen(to.c_str(), "w");
+    if (out == nullptr)
+        return;
+    TextLineReader in(from);
+    for (std::string line; in.isOpen() && in.readLine(line);)
+        std::fprintf(out, "%s\n", line.c_str());
+    std::fputc('\n', out);
+    std::fclose(out);
 }
 
 ProgCodeTable progCodeTable(bool ntFlag) {
@@ -186,7 +198,7 @@ void Runner::runProgCodes() {
 }
 
 int Runner::nextCompileStep(int step, int kind) {
-    TextLineReader reader(host(treeName_));
+    TextLineReader reader(hostPathOf(treeName_));
     std::string first;
     if (!reader.isOpen() || !reader.readLine(first)) {
         continue_ = 0;
@@ -224,14 +236,7 @@ int Runner::runSimulationFlow(int code, std::string &designName) {
         runCompileSteps(0, designName, 1);
         if (continue_ == 0)
             return 0;
-        TextLineReader tree(host(setExtension(designName, ".tre")));
-        std::FILE *copy = std::fopen(host("VOSKAN2.TRE").c_str(), "w");
-        if (copy != nullptr) {
-            for (std::string line; tree.isOpen() && tree.readLine(line);)
-                std::fprintf(copy, "%s\n", line.c_str());
-            std::fputc('\n', copy);
-            std::fclose(copy);
-        }
+        copyTextFile(hostPathOf(setExtension(designName, ".tre")), hostPathOf("VOSKAN2.TRE"));
     }
     if (code != 53 && code != 54) {
         CommandNames n = namesFor(50, designName, "");
@@ -272,7 +277,7 @@ int Runner::runProgCode(int code, const std::string &designArg, const std::strin
         continue_ = 0;
         return 0;
     }
-    const char *doing = code >= 0 && code <= 6                     ? "Compiling... "
+    const char *doing = code >= 0 && code <= 6                 ? "Compiling... "
                         : code == 8 || code == 9 || code == 50 ? "Simulating... "
                                                                : "Processing... ";
     showStatusLine(std::string(doing) + program + " ...   Press <ESC> to stop after current process", 22);
@@ -299,14 +304,14 @@ int Runner::runProgCode(int code, const std::string &designArg, const std::strin
         runTool(buildMinimizerCommand(setup_, n), code, kStartLine, true);
         break;
     case 5: {
-        removeFile(setExtension(n.fitDesign, ".prd"));
-        removeFile(setExtension(n.fitDesign, ".rpt"));
+        removeIfExists(setExtension(n.fitDesign, ".prd"));
+        removeIfExists(setExtension(n.fitDesign, ".rpt"));
         n.fitDesign = setExtension(n.fitDesign, ".pla");
         if (runTool(buildFitterCommand(setup_, n), code, kStartLine, true)) {
             // The fitter's scratch file goes, unless it is the open run log.
-            std::string scratch = host("tmp_file.@@1");
+            std::string scratch = hostPathOf("tmp_file.@@1");
             if (!runLog_.isFile(scratch))
-                removeFile(scratch);
+                removeIfExists(scratch);
         }
         return 1;
     }
@@ -316,18 +321,13 @@ int Runner::runProgCode(int code, const std::string &designArg, const std::strin
     case 50: {
         runTool(buildSimulatorCommand(setup_, n, code), code, kStartLine, true);
         if (code == 50) {
-            std::string saved = host("VOSKAN2.TRE");
-            std::FILE *tree = std::fopen(host(treeName_).c_str(), "w");
-            if (tree != nullptr) {
-                TextLineReader copy(saved);
-                if (copy.isOpen()) {
-                    for (std::string line; copy.readLine(line);)
-                        std::fprintf(tree, "%s\n", line.c_str());
-                    std::fputc('\n', tree);
-                }
-                std::fclose(tree);
-            }
-            removeFile(saved);
+            // The flow's tree file is emptied, or gets back the one flow 52 saved.
+            const std::string saved = hostPathOf("VOSKAN2.TRE");
+            if (std::filesystem::exists(saved))
+                copyTextFile(saved, hostPathOf(treeName_));
+            else if (std::FILE *emptied = std::fopen(hostPathOf(treeName_).c_str(), "w"))
+                std::fclose(emptied);
+            removeIfExists(saved);
         }
         break;
     }

@@ -122,7 +122,7 @@ bool windowsEnhancedMode();
 
 // The host path of a DOS-style name (the name itself when it has none), and
 // its removal where it exists.
-std::string host(const std::string &dosName);
-void removeFile(const std::string &dosName);
+std::string hostPathOf(const std::string &dosName);
+void removeIfExists(const std::string &dosName);
 
 } // namespace vosk

@@ -106,7 +106,7 @@ bool Runner::runTool(const ToolCommand &command, int code, Logging logging, bool
         writeRunLogLine(command, code, false);
     // A log left over from an earlier tool must never judge this one.
     if (judged)
-        removeFile("sp.log");
+        removeIfExists("sp.log");
     int result = spawnCommand(command);
     if (result != 0) {
         reportSwapError(result);
@@ -118,13 +118,13 @@ bool Runner::runTool(const ToolCommand &command, int code, Logging logging, bool
 }
 
 int Runner::judgeToolLog(const ToolCommand &command, int code) {
-    std::string path = host("sp.log");
+    std::string path = hostPathOf("sp.log");
     std::FILE *log = std::fopen(path.c_str(), "r");
     if (log == nullptr)
         return 0;
     continue_ = scanToolLog(log) ? 1 : 0;
     std::fclose(log);
-    removeFile(path);
+    removeIfExists(path);
     writeRunLogLine(command, code, true);
     return 1;
 }
@@ -170,14 +170,14 @@ void Runner::runDesignGenerator() {
         reportSwapError(r);
         return;
     }
-    TextLineReader generated(host(outFn_));
+    TextLineReader generated(hostPathOf(outFn_));
     std::string first;
     if (generated.isOpen() && generated.readLine(first))
         generatedDesign_ = outFn_;
 }
 
 void Runner::runJtagDownload() {
-    removeFile("status.jtg");
+    removeIfExists("status.jtg");
     ToolCommand command = buildJtagDownloadCommand(setup_, outFn_);
     traceCommand(command.line());
     if (int r = spawnCommand(command))
@@ -193,7 +193,7 @@ void Runner::runOutFnCommand() {
 
 void Runner::exeViewLog(const std::string &file) {
     traceCommand("exeViewLog():");
-    display_->viewFile(file, host(file));
+    display_->viewFile(file, hostPathOf(file));
 }
 
 } // namespace vosk

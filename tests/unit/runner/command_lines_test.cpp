@@ -63,10 +63,16 @@ TEST(CommandLines, FitterOptions) {
         {"VOSK845", settings({{KEY_ZERO_HOLD_TM, "Y"}, {KEY_FITR_PLACE, "Last"}, {KEY_V7XX_PREPLACE, "Nodes"}}),
          " design.pla l= U=1 +P -SH -G W=4 x=2048 -log sp.log"},
         {"vosk510x",
-         settings({{KEY_UNUSED_IO, "Y"}, {KEY_UNUSED_IO_L, "H"}, {KEY_ITERATE_FITR, "Y"}, {KEY_V7XX_SET_RST, "N"},
-                   {KEY_SIZE_REDUCE, "Y"}, {KEY_SIZE_REDUCE_N, "2"}, {KEY_ROUTE_PER_PL, "Y"}}),
+         settings({{KEY_UNUSED_IO, "Y"},
+                   {KEY_UNUSED_IO_L, "H"},
+                   {KEY_ITERATE_FITR, "Y"},
+                   {KEY_V7XX_SET_RST, "N"},
+                   {KEY_SIZE_REDUCE, "Y"},
+                   {KEY_SIZE_REDUCE_N, "2"},
+                   {KEY_ROUTE_PER_PL, "Y"}}),
          " design.pla +r +E j=2 z=1 l= +P -G x=18434 -log sp.log"},
-        {"VOSK610", settings({{KEY_UNUSED_IO, "N"}, {KEY_FITR_PLACE, "S"}}), " design.pla z=0 l= +P -G W=8 x=2048 -log sp.log"},
+        {"VOSK610", settings({{KEY_UNUSED_IO, "N"}, {KEY_FITR_PLACE, "S"}}),
+         " design.pla z=0 l= +P -G W=8 x=2048 -log sp.log"},
         {"VOSK530", settings({{KEY_FITR_PLACE, "D"}, {KEY_V7XX_PREPLACE, "Input pins"}}),
          " design.pla z=2 l= U=3 -G x=2048 -log sp.log"},
     };
@@ -78,8 +84,12 @@ TEST(CommandLines, FitterOptions) {
 }
 
 TEST(CommandLines, ParserPairsExpansionAndListing) {
-    auto s = settings({{KEY_P_N, "Y"}, {KEY_PAIR, "Y"}, {KEY_BPP_SIGNAL, "Off"}, {KEY_EQN_1_BPP, "1"},
-                       {KEY_EQN_1_BRANEL2, "1"}, {KEY_COMP_OPT, "N"}});
+    auto s = settings({{KEY_P_N, "Y"},
+                       {KEY_PAIR, "Y"},
+                       {KEY_BPP_SIGNAL, "Off"},
+                       {KEY_EQN_1_BPP, "1"},
+                       {KEY_EQN_1_BRANEL2, "1"},
+                       {KEY_COMP_OPT, "N"}});
     auto n = names();
     EXPECT_EQ(buildParserCommand(s, n).line(), "/v/exe/TOOL.EXE  design.pds -tre design.TRE -lis sp.log -log sp.@@1");
     n.eqn = oneEquationOption(s, 1);
@@ -205,16 +215,11 @@ TEST(CompileSteps, TreeFileFlags) {
         const char *line;
         int after0, after1, after2, after3, kind3;
     } cases[] = {
-        {"TREE FLGXXX", 1, 2, 3, 4, 1},
-        {"TREE FLG--X", 4, 4, 4, 4, 3},
-        {"TREE FLG-X-", 2, 2, 9, 9, 2},
-        {"TREE FLGX--", 1, 9, 3, 9, 1},
-        {"TREE FLG---", 9, 9, 9, 9, 3},
-        {"TREE FLGX", 1, 9, 3, 9, 1}, // F2 and F3 past the end of the line: not set
-        {"TREE", 9, 9, 9, 9, 3},
-        {"XXXXXXX", 1, 2, 3, 4, 1}, // no blank: p is 0, flags at 4, 5, 6
-        {"XXXX---", 9, 9, 9, 9, 3},
-        {"AAAXXX", 1, 2, 3, 9, 1},
+        {"TREE FLGXXX", 1, 2, 3, 4, 1}, {"TREE FLG--X", 4, 4, 4, 4, 3},
+        {"TREE FLG-X-", 2, 2, 9, 9, 2}, {"TREE FLGX--", 1, 9, 3, 9, 1},
+        {"TREE FLG---", 9, 9, 9, 9, 3}, {"TREE FLGX", 1, 9, 3, 9, 1}, // F2 and F3 past the end of the line: not set
+        {"TREE", 9, 9, 9, 9, 3},        {"XXXXXXX", 1, 2, 3, 4, 1},   // no blank: p is 0, flags at 4, 5, 6
+        {"XXXX---", 9, 9, 9, 9, 3},     {"AAAXXX", 1, 2, 3, 9, 1},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(nextStepByFlags(c.line, 0, 9), c.after0) << c.line;
