@@ -70,9 +70,10 @@ protected:
             fs::remove_all(dir_);
     }
     void start(const std::vector<std::string> &runnerArgs) {
-        std::vector<std::string> args{"tmux", "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-s", "t",
-                                      "-x", "80", "-y", "25", "-c", dir_.string(),
-                                      std::string(VOSK_RUN_DIR) + "/VOSKSP"};
+        std::vector<std::string> args{"tmux",      "-L",          socket_,       "-f",
+                                      "/dev/null", "new-session", "-d",          "-s",
+                                      "t",         "-x",          "80",          "-y",
+                                      "25",        "-c",          dir_.string(), std::string(VOSK_RUN_DIR) + "/VOSKSP"};
         args.insert(args.end(), runnerArgs.begin(), runnerArgs.end());
         ASSERT_TRUE(run(args));
     }
