@@ -1,17 +1,16 @@
 // The runner's windows on the character-mode kit: the status line on row 23,
 // the result window that the menu shell's run window frames, and the viewer
 // of a view request (21 rows of 80 columns with a double-line border, at
-// most 5000 lines of 80 characters, a highlight bar over the current line).
+// most 5000 lines of 80 characters, the kit's viewer pick list).
 #include "chain/runner/runner_display.h"
 
 #include "platform/key_poll.h"
 #include "platform/text_file.h"
 #include "platform/tui/keys.h"
 #include "platform/tui/kit.h"
+#include "platform/tui/list_picker.h"
 
-#include <algorithm>
 #include <deque>
-#include <vector>
 
 namespace vosk {
 
@@ -20,28 +19,7 @@ namespace {
 using namespace tui;
 
 constexpr size_t kViewerLines = 5000;
-constexpr size_t kViewerWidth = 80;
-
-// The lines of a text file as the viewer holds them: tabs to blanks, each cut
-// at 80 characters, at most 5000 lines, and at least one (empty) line.
-std::vector<std::string> viewerLines(const std::string &hostPath) {
-    std::vector<std::string> lines;
-    TextLineReader reader(hostPath);
-    for (std::string line; reader.isOpen() && lines.size() < kViewerLines && reader.readLine(line);) {
-        std::string shown;
-        for (char c : line) {
-            if (c == '\t')
-                shown.append(8 - shown.size() % 8, ' ');
-            else
-                shown += c;
-        }
-        shown.resize(std::min(shown.size(), kViewerWidth));
-        lines.push_back(std::move(shown));
-    }
-    if (lines.empty())
-        lines.emplace_back();
-    return lines;
-}
+constexpr int kViewerWidth = 80;
 
 class KitDisplay : public RunnerDisplay {
 public:
@@ -101,80 +79,26 @@ public:
     Kit &kit() { return *kit_; }
 
 private:
-    void drawViewer(Window &w, const std::vector<std::string> &lines, size_t top, size_t current);
-
     std::unique_ptr<Kit> kit_;
     Window status_, result_;
     std::deque<std::string> lines_;
 };
 
-void KitDisplay::drawViewer(Window &w, const std::vector<std::string> &lines, size_t top, size_t current) {
-    const std::uint8_t attr = w.attr();
-    const std::uint8_t bar = std::uint8_t((attr & 0x0f) << 4 | attr >> 4);
-    w.clear();
-    for (int row = 0; row < w.insideRows() && top + size_t(row) < lines.size(); ++row) {
-        size_t line = top + size_t(row);
-        if (line == current)
-            w.fill(row, 0, w.insideCols(), ' ', bar);
-        w.write(row, 0, lines[line], line == current ? bar : attr);
-    }
-    kit_->refresh();
-}
-
+// The kit's viewer pick list over a memory file of the file's lines; F1 has
+// no help here and only rings, as any key without a meaning does.
 void KitDisplay::viewFile(const std::string &name, const std::string &hostPath) {
     Window view(WindowSpec(2, 0, 21, Screen::kCols, Border::Double, 21));
-    std::vector<std::string> lines = viewerLines(hostPath);
-    showStatus("<\x18\x19,PgUp,PgDn,Home,End> scroll,<Esc> exit. FILE=" + name, 1);
-    view.show(kit_->screen());
-    const size_t rows = size_t(view.insideRows());
-    const size_t last = lines.size() - 1;
-    const size_t lastTop = lines.size() > rows ? lines.size() - rows : 0;
-    size_t top = 0, current = 0;
-    for (;;) {
-        drawViewer(view, lines, top, current);
-        int k = kit_->readKey();
-        if (k == key::kEnter || k == key::kEsc)
-            break;
-        switch (k) {
-        case key::kDown:
-            if (current == last)
-                kit_->bell();
-            else if (++current >= top + rows)
-                ++top;
-            break;
-        case key::kUp:
-            if (current == 0)
-                kit_->bell();
-            else if (--current < top)
-                --top;
-            break;
-        case key::kPgDn:
-            current = std::min(last, current + rows);
-            top = std::min(lastTop, top + rows);
-            break;
-        case key::kPgUp:
-            current = current > rows ? current - rows : 0;
-            top = top > rows ? top - rows : 0;
-            break;
-        case key::kHome:
-            top = current = 0;
-            break;
-        case key::kEnd:
-            current = last;
-            top = lastTop;
-            break;
-        case key::kLeft:
-        case key::kRight:
-            break;
-        default:
-            kit_->bell();
-            break;
-        }
-        top = std::min(top, current);
-        if (current >= top + rows)
-            top = current - rows + 1;
+    auto file = mf_def(name, kViewerLines, kViewerWidth);
+    TextLineReader reader(hostPath);
+    for (std::string line; reader.isOpen() && reader.readLine(line) && file->add(line);) {
     }
+    showStatus("<\x18\x19,PgUp,PgDn,Home,End> scroll,<Esc> exit. FILE=" + name, 1);
+    kit_->hooks.help = [this] { kit_->bell(); };
+    listPicker(*kit_, view, *file, int(file->lines.size()), kViewerWidth, 1, 0, false, false, nullptr,
+               picklist::kViewer);
+    kit_->hooks.help = nullptr;
     view.remove();
+    mf_free(file);
     kit_->refresh();
 }
 

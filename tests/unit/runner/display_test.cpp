@@ -52,7 +52,7 @@ TEST(RunnerDisplay, StatusLineAndResultWindow) {
     EXPECT_EQ(d.row(22), std::string(80, ' '));
 }
 
-TEST(RunnerDisplay, ViewerKeysAndBar) {
+TEST(RunnerDisplay, ViewerKeys) {
     char pattern[] = "/tmp/vosk_viewer_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     fs::path file = fs::path(pattern) / "TEST.LOG";
@@ -63,10 +63,10 @@ TEST(RunnerDisplay, ViewerKeysAndBar) {
     }
     MemoryDisplay d(0);
     auto &k = d.keys();
-    // Up on the first line rings, Left is ignored, Down on the last line and 'x' ring, Esc ends.
-    k.push({key::kUp, key::kDown, key::kDown, key::kLeft, key::kPgDn, key::kEnd, key::kDown, 'x', key::kEsc});
+    // Up on the first line rings, Left is ignored, Down on the last line, 'x' and F1 ring, Esc ends.
+    k.push({key::kUp, key::kDown, key::kDown, key::kLeft, key::kPgDn, key::kEnd, key::kDown, 'x', key::kF1, key::kEsc});
     d.display->viewFile("TEST.LOG", file.string());
-    EXPECT_EQ(k.bells(), 3);
+    EXPECT_EQ(k.bells(), 4);
     EXPECT_EQ(k.pending(), 0u);
     EXPECT_EQ(d.row(23).substr(0, 56), "<\x18\x19,PgUp,PgDn,Home,End> scroll,<Esc> exit. FILE=TEST.LOG");
     EXPECT_EQ(d.at(23, 0).attr, 1);
@@ -76,7 +76,7 @@ TEST(RunnerDisplay, ViewerKeysAndBar) {
     // PgUp and Home go back up; Up on the first line rings again; Enter ends.
     k.push({key::kPgUp, key::kHome, key::kUp, key::kEnter});
     d.display->viewFile("TEST.LOG", file.string());
-    EXPECT_EQ(k.bells(), 4);
+    EXPECT_EQ(k.bells(), 5);
     fs::remove_all(pattern);
 }
 
