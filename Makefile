@@ -8,6 +8,7 @@ FUZZ_CORE_SECONDS ?= 30
 FUZZ_SETTINGS_SECONDS ?= 20
 FUZZ_DEVDATA_SECONDS ?= 20
 FUZZ_BSD_SECONDS ?= 15
+FUZZ_RUNNER_SECONDS ?= 15
 
 .PHONY: all bootstrap build run test test-asan fuzz bench clean
 
@@ -46,11 +47,13 @@ test-asan: bootstrap $(BUILD_ASAN)/build.ninja
 # The core target works in a scratch directory, so its paths are absolute.
 # Then the settings store for FUZZ_SETTINGS_SECONDS, seeded from its own seeds, the device
 # routing data reader for FUZZ_DEVDATA_SECONDS, seeded with the device files, and the
-# boundary-scan model reader and description writer for FUZZ_BSD_SECONDS, seeded from the models.
+# boundary-scan model reader and description writer for FUZZ_BSD_SECONDS, seeded from the models;
+# last the runner's settings reader and command lines for FUZZ_RUNNER_SECONDS.
 fuzz: bootstrap
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DVOSK_FUZZ=ON -DVOSK_SANITIZE=ON -DVOSK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-	cmake --build build-fuzz -j $(JOBS) --target reader_fuzz core_fuzz settings_fuzz devdata_fuzz bsd_fuzz vosk_device_data
+	cmake --build build-fuzz -j $(JOBS) --target reader_fuzz core_fuzz settings_fuzz devdata_fuzz bsd_fuzz runner_fuzz \
+	  vosk_device_data
 	mkdir -p build-fuzz/corpus build-fuzz/corpus-core build-fuzz/corpus-settings build-fuzz/corpus-devdata \
 	  build-fuzz/seeds-devdata
 	cp build-fuzz/bin/*.dev build-fuzz/seeds-devdata/
@@ -68,6 +71,9 @@ fuzz: bootstrap
 	mkdir -p build-fuzz/corpus-bsd build-fuzz/seeds-bsd && cp build-fuzz/bin/VOSK*.BSM build-fuzz/seeds-bsd/
 	build-fuzz/fuzz/bsd_fuzz -max_total_time=$(FUZZ_BSD_SECONDS) -artifact_prefix=build-fuzz/bsd- \
 	  build-fuzz/corpus-bsd build-fuzz/seeds-bsd fuzz/bsd/seeds
+	mkdir -p build-fuzz/corpus-runner
+	build-fuzz/fuzz/runner_fuzz -max_total_time=$(FUZZ_RUNNER_SECONDS) -dict=fuzz/settings/setup.dict \
+	  -artifact_prefix=build-fuzz/runner- build-fuzz/corpus-runner fuzz/runner/seeds
 
 # The benchmarks of the reader, of the whole fitter core, of the JEDEC writer, of a full screen redraw and of
 # reading the device routing data (not timed tests).
