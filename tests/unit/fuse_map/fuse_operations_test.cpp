@@ -338,7 +338,9 @@ TEST_F(DesignFuseTest, HundredLiteralTermIsWalkedToItsEnd) {
     std::string names, ones;
     for (int i = 0; i < 100; ++i)
         names += " i" + std::to_string(i), ones += "1";
-    read("#ZAQ DEVICE VOSK865\n.type f\n.i 100\n.o 1\n.ilb" + names + "\n.ob y\n.p 1\n" + ones + " 1\n.e\n", 865);
+    read("#ZAQ DEVICE VOSK865\n.type f\n.i 100\n.o 2\n.ilb" + names + "\n.ob y z\n.p 2\n" + ones + " 10\n" + "1" +
+             std::string(99, '-') + " 01\n.e\n",
+         865);
     termLiteralIter &it = form_->literalIter;
     EXPECT_EQ(it.atEnd, 1);
     ASSERT_EQ(it.start(object("y").primaryTerm()), 1);
@@ -349,6 +351,10 @@ TEST_F(DesignFuseTest, HundredLiteralTermIsWalkedToItsEnd) {
     EXPECT_EQ(literals, 100);
     EXPECT_EQ(it.nextTerm(), 0);
     EXPECT_EQ(it.atEnd, 1);
+    // A one-literal product term has no next literal.
+    ASSERT_EQ(it.start(object("z").primaryTerm()), 1);
+    EXPECT_EQ(it.nextLiteral(), 0);
+    EXPECT_EQ(it.atEnd, 0);
     EXPECT_EQ(it.start(60000), 0);
     EXPECT_EQ(it.atEnd, 1);
 }

@@ -61,6 +61,9 @@ TEST_P(GoldenTest, EmptyDesignGivesTheGoldenFiles) {
     EXPECT_EQ(contents.qf, f.layout.fuseCount);
     EXPECT_EQ(contents.uField.empty(), number == 835);
     EXPECT_EQ(contents.eField, number == 845 || number == 865 ? "E0" : "");
+    if (number == 865) { // rows from fuse 100000 on carry six digits
+        EXPECT_NE(jed.find("\r\nL100000 "), std::string::npos);
+    }
     if (number == 835) {
         // Per block: heading, 10 switch-matrix lines, 8 x 12 for the pins,
         // 3 shared, the block row and 16 macrocells.
