@@ -54,6 +54,10 @@ mode_t defaultFileMode() {
 
 } // namespace
 
+void removePendingOutputFiles() {
+    removePendingFiles();
+}
+
 WholeFileWriter::WholeFileWriter(std::string hostPath) : target_(std::move(hostPath)) {
     if (target_.empty() || target_.back() == '/')
         return;

@@ -35,6 +35,10 @@ private:
     std::FILE *stream_ = nullptr;
 };
 
+// Removes every pending temporary at once: for a way out that skips the exit
+// handlers (the allocator's trap ends with _exit). Allocates nothing.
+void removePendingOutputFiles();
+
 // Writes content as the whole of hostPath through a WholeFileWriter.
 bool writeWholeFile(const std::string &hostPath, std::string_view content);
 

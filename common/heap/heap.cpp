@@ -11,6 +11,7 @@
 // stays within the segment's limit: a wild offset stops the program with
 // trap 13, as the processor's protection fault would.
 #include "common/heap/heap.h"
+#include "platform/whole_file.h"
 
 #include <unistd.h>
 
@@ -87,6 +88,8 @@ AllocatorState &state() {
 [[noreturn]] void trap(uint16_t code, Off bx = 0, Off cx = 0, Off dx = 0, Off si = 0, Off di = 0) {
     AllocatorState &a = state();
     a.trap = {code, uint16_t(bx), uint16_t(cx), uint16_t(dx), uint16_t(si), uint16_t(di)};
+    // The exit handlers do not run after the trap, so no half-written output stays.
+    removePendingOutputFiles();
     a.trapHook();
     _exit(255); // a trap hook must not return into a broken heap
 }

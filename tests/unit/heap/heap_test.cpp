@@ -1,6 +1,8 @@
 // The checking heap: block layout, best fit, split and merge, segment
 // release, realloc, and the register report of every reachable trap.
 #include "common/heap/heap.h"
+#include "platform/whole_file.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -557,6 +559,24 @@ TEST(HeapTrapDeathTest, EveryTrapEndsWithItsReport) {
             },
             ::testing::ExitedWithCode(255), expected);
     }
+}
+
+// The trap ends with _exit, past the exit handlers: a half-written output
+// must not stay behind.
+TEST(HeapTrapDeathTest, TrapRemovesPendingOutputFiles) {
+    GTEST_FLAG_SET(death_test_style, "fast"); // the child sees the parent's directory
+    test::ScratchDir dir;
+    EXPECT_EXIT(
+        {
+            WholeFileWriter out(dir / "design.JED");
+            std::fputs("half", out.stream());
+            std::fflush(out.stream());
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            trapCases().front().run();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(255), "YMALLOC");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 } // namespace
