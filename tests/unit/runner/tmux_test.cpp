@@ -36,7 +36,11 @@ TEST_F(RunnerTmuxTest, MissingToolWaitsForAKey) {
     ASSERT_TRUE(start({"Man", "1", "6", "design.pds", "00", "VOSK835", "T", "1", "N"}));
     std::string status =
         "STATUS: " + std::string(VOSK_RUN_DIR) + "/VOSKBPP.EXE      not found!    Press a key to return";
-    ASSERT_TRUE(tmux_->waitFor(status.substr(0, 78))) << tmux_->row(23);
+    // The screen row ends without blanks; where the cut falls depends on the tree's path length.
+    std::string shown = status.substr(0, 78);
+    while (!shown.empty() && shown.back() == ' ')
+        shown.pop_back();
+    ASSERT_TRUE(tmux_->waitFor(shown)) << tmux_->row(23);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(tmux_->ended()) << "the runner waits for a key";
     tmux_->sendKeys({"Enter"});
