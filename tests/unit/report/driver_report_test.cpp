@@ -102,3 +102,39 @@ TEST_F(DriverReport, PartitionedPercentIsOne32BitFigure) {
 
 } // namespace
 } // namespace vosk::test
+
+namespace vosk::test {
+namespace {
+
+// With 8015 made FATAL the report stops at its first message: the fatal
+// hook finds the report already taken and writes none, and no file exists.
+TEST_F(DriverReport, AFatalFirstMessageLeavesNoFileAndNoSecondReport) {
+    std::vector<MessageSpec> catalogue = numberedCatalogue();
+    for (MessageSpec &m : catalogue)
+        if (m.number == 8015)
+            m.severity = SEV_FATAL;
+    log_.reset();
+    log_ = std::make_unique<MessageLog>(dir_.path(), catalogue);
+    int hookCalls = 0;
+    static int *calls = nullptr;
+    calls = &hookCalls;
+    log_->sys().setHook([](int16_t, int16_t) -> int16_t {
+        ++*calls;
+        // What fatalStop does before it ends the run.
+        writeReportFromFatalStop(fitterRun());
+        throw CoreStop{};
+    });
+    FitterRun &run = fitterRun();
+    run.runStatus = 5;
+    EXPECT_THROW(writeReportOnce(run), CoreStop);
+    EXPECT_EQ(hookCalls, 1);
+    std::vector<std::string> numbers;
+    for (const std::string &m : log_->messages())
+        numbers.push_back(m.substr(0, 4));
+    EXPECT_EQ(numbers, (std::vector<std::string>{"8015"})) << "no 8016, no second report";
+    EXPECT_FALSE(std::filesystem::exists("counter4.rpt"));
+    EXPECT_FALSE(std::filesystem::exists("counter4.tal"));
+}
+
+} // namespace
+} // namespace vosk::test
