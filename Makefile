@@ -9,8 +9,9 @@ FUZZ_SETTINGS_SECONDS ?= 20
 FUZZ_DEVDATA_SECONDS ?= 20
 FUZZ_BSD_SECONDS ?= 15
 FUZZ_RUNNER_SECONDS ?= 15
+FUZZ_INSTALL_SECONDS ?= 20
 
-.PHONY: all bootstrap build run test test-asan fuzz bench clean
+.PHONY: all bootstrap build run test test-asan fuzz bench disks clean
 
 all: build
 
@@ -48,14 +49,15 @@ test-asan: bootstrap $(BUILD_ASAN)/build.ninja
 # Then the settings store for FUZZ_SETTINGS_SECONDS, seeded from its own seeds, the device
 # routing data reader for FUZZ_DEVDATA_SECONDS, seeded with the device files, and the
 # boundary-scan model reader and description writer for FUZZ_BSD_SECONDS, seeded from the models;
-# last the runner's settings reader and command lines for FUZZ_RUNNER_SECONDS.
+# the runner's settings reader and command lines for FUZZ_RUNNER_SECONDS; last the installer's
+# start-up file updates and title for FUZZ_INSTALL_SECONDS.
 fuzz: bootstrap
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DVOSK_FUZZ=ON -DVOSK_SANITIZE=ON -DVOSK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 	cmake --build build-fuzz -j $(JOBS) --target reader_fuzz core_fuzz settings_fuzz devdata_fuzz bsd_fuzz runner_fuzz \
-	  vosk_device_data
+	  install_fuzz vosk_device_data
 	mkdir -p build-fuzz/corpus build-fuzz/corpus-core build-fuzz/corpus-settings build-fuzz/corpus-devdata \
-	  build-fuzz/seeds-devdata
+	  build-fuzz/seeds-devdata build-fuzz/corpus-install
 	cp build-fuzz/bin/*.dev build-fuzz/seeds-devdata/
 	rm -rf build-fuzz/seeds-e2e && fuzz/core/seed_corpus.sh tests/e2e/cases tests/fixtures build-fuzz/seeds-e2e
 	build-fuzz/fuzz/reader_fuzz -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/ \
@@ -74,6 +76,12 @@ fuzz: bootstrap
 	mkdir -p build-fuzz/corpus-runner
 	build-fuzz/fuzz/runner_fuzz -max_total_time=$(FUZZ_RUNNER_SECONDS) -dict=fuzz/settings/setup.dict \
 	  -artifact_prefix=build-fuzz/runner- build-fuzz/corpus-runner fuzz/runner/seeds
+	build-fuzz/fuzz/install_fuzz -max_total_time=$(FUZZ_INSTALL_SECONDS) -artifact_prefix=build-fuzz/install- \
+	  build-fuzz/corpus-install fuzz/install/seeds
+
+# The installation disk set build/disks/DISK1 to DISK3 (run DISK1/install).
+disks: build
+	cmake --build $(BUILD) --target disks
 
 # The benchmarks of the reader, of the whole fitter core, of the JEDEC writer, of a full screen redraw and of
 # reading the device routing data (not timed tests).

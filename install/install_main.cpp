@@ -1,0 +1,67 @@
+#include "install/install_main.h"
+
+#include "install/install_form.h"
+#include "install/installer.h"
+#include "install/kit_ui.h"
+#include "install/title_screen.h"
+#include "platform/dos_path.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace vosk::install {
+
+namespace {
+
+// Ends an answer-bearing path with the backslash the steps join names to.
+void endWithBackslash(std::string &path) {
+    if (!endsWithSeparator(path))
+        path += '\\';
+}
+
+} // namespace
+
+int installerMain(int argc, char **argv) {
+    std::unique_ptr<tui::Kit> kit = tui::Kit::forTerminalOrHeadless();
+    if (!kit->onTerminal()) {
+        std::fputs("install: a terminal is needed\n", stderr);
+        return 1;
+    }
+    KitUi ui(*kit);
+    Installer installer(ui);
+    installer.readCommandLine(argc, argv);
+    // The defaults name drive C, so its host directory must be there.
+    if (auto c = driveRoot('C')) {
+        std::error_code ec;
+        std::filesystem::create_directories(*c, ec);
+    }
+
+    showTitleScreen(*kit, installer);
+    if (installer.dosMajor < 3) {
+        ui.showFinalNotes(installer);
+        return 0;
+    }
+    ui.showBackground();
+    InstallForm form(ui, installer);
+    form.define();
+    form.up();
+    ui.prompt("Please wait . . .");
+    form.loadHelpFile();
+    form.define(); // again, now with the choice lists
+
+    bool accepted = form.read();
+    endWithBackslash(installer.values.root);
+    endWithBackslash(installer.values.bootDir);
+    if (accepted) {
+        int result = installer.runInstallSteps();
+        form.down();
+        if (result == -1 || installer.diskFullPosition != -1 || installer.archiveFailed)
+            ui.showFinalNotes(installer);
+    }
+    form.down();
+    ui.removeBackground();
+    kit->refresh();
+    return 0;
+}
+
+} // namespace vosk::install

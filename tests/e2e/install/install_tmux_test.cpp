@@ -1,0 +1,162 @@
+// The installer in a tmux pane: the title, the form, F10, the disk prompt,
+// the notes, and the installed tree afterwards. The disk set is made once
+// from the install rules, as `make disks` makes it.
+#include <gtest/gtest.h>
+
+#include "platform/spawn.h"
+#include "tests/e2e/tmux/tmux_session.h"
+#include "tests/support/scratch_dir.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using vosk::test::ScratchDir;
+using vosk::test::TmuxSession;
+
+namespace {
+
+class InstallInTmux : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sets_ = new ScratchDir;
+        const std::string tree = *sets_ / "tree";
+        ASSERT_EQ(
+            vosk::runProgram(VOSK_CMAKE, {"--install", VOSK_BUILD_DIR, "--prefix", tree}, {*sets_ / "install.log"})
+                .exitCode,
+            0);
+        ASSERT_EQ(
+            vosk::runProgram(VOSK_SOURCE_DIR "/tools/make_disks.sh",
+                             {tree, *sets_ / "disks", VOSK_BUILD_DIR "/bin/install", VOSK_SOURCE_DIR "/install/disk"},
+                             {*sets_ / "disks.log"})
+                .exitCode,
+            0)
+            << sets_->read("disks.log");
+    }
+    static void TearDownTestSuite() {
+        delete sets_;
+        sets_ = nullptr;
+    }
+    void SetUp() override {
+        if (!TmuxSession::available())
+            GTEST_SKIP() << "tmux is not installed";
+        fs::create_directories(dir_ / "c");
+        fs::copy(*sets_ / "disks", dir_ / "disks", fs::copy_options::recursive);
+    }
+    // Starts DISK1/install with drive C on the scratch directory.
+    void start(const std::vector<std::string> &args = {"-N"}) {
+        ASSERT_TRUE(
+            tmux_.start(dir_ / "disks/DISK1/install", args, dir_.path().string(), {{"VOSK_DRIVE_C", dir_ / "c"}}));
+        ASSERT_TRUE(tmux_.waitFor("Press any key to continue"));
+    }
+    bool has(const std::string &rest) const { return fs::exists(dir_.path() / "c" / rest); }
+    std::string c(const std::string &rest) const { return dir_.read("c/" + rest); }
+
+    static ScratchDir *sets_;
+    ScratchDir dir_;
+    TmuxSession tmux_;
+};
+
+ScratchDir *InstallInTmux::sets_ = nullptr;
+
+TEST_F(InstallInTmux, TitleFormF10NotesAndTheInstalledTree) {
+    dir_.write("c/AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
+    dir_.write("c/CONFIG.SYS", "DEVICE=C:\\DOS\\HIMEM.SYS\r\nfiles = 15");
+    dir_.write("c/global.vkn", "[VERSION]=VOSKAN 1.3\n");
+    start();
+    EXPECT_EQ(tmux_.row(24), ""); // the image's last row is not shown
+    EXPECT_NE(tmux_.row(7).find("VOSKAN 1.3"), std::string::npos);
+    tmux_.sendKeys({"x"});
+    ASSERT_TRUE(tmux_.waitFor("VOSKAN Installation"));
+    EXPECT_EQ(tmux_.row(2), "║   Installation Mode is             Install VOSKAN Software                   ║");
+    EXPECT_EQ(tmux_.row(3), "║       ... on Drive                 C                                         ║");
+    EXPECT_EQ(tmux_.row(4), "║       ... starting at Directory    \\VOSKAN\\                                  ║");
+    EXPECT_EQ(tmux_.row(6), "║   COMMAND.COM is in directory      C:\\                                       ║");
+    EXPECT_EQ(tmux_.row(8), "║   Which parallel port will be used for programming via cable? lpt1           ║");
+    EXPECT_EQ(tmux_.row(24), "Enter data.         [Esc] Cancel,  [F1] Help,  [F2] Options,  [F10] Install");
+    tmux_.sendKeys({"F10"});
+    ASSERT_TRUE(tmux_.waitFor("Final Installation Notes", 20000));
+    EXPECT_EQ(tmux_.row(11), "║          The AUTOEXEC.BAT file has been updated                              ║");
+    EXPECT_EQ(tmux_.row(13), "║          The CONFIG.SYS file has been updated                                ║");
+    EXPECT_NE(tmux_.row(17).find("Remove the installation disk and reboot: [Ctrl] [Alt] [Del]"), std::string::npos);
+    EXPECT_NE(tmux_.row(21).find("In a shell, first enter:  . " + (dir_ / "c/VOSKAN/voskan.sh")), std::string::npos);
+    tmux_.sendKeys({"x"});
+    EXPECT_EQ(tmux_.waitExit(), 0);
+
+    for (const char *file : {"EXE/VOSKAN", "EXE/VOSKFITR", "EXE/VOSK755.BSM", "EXE/VOSK845.BSM", "EXE/VOSK865.BSM",
+                             "DAT/VOSKFITR.MSG", "DAT/PHY_755.DAT", "DAT/VOSK865.dev", "DAT/(c)-copr.txt",
+                             "DAT/VOSKAN.SCR", "DOC/devices.md", "EXAMPLES/counter4.pla", "README.TXT", "FORM.TXT"})
+        EXPECT_TRUE(has(std::string("VOSKAN/") + file)) << file;
+    EXPECT_EQ(c("VOSKAN/DAT/SETUP.VKN"), ScratchDir::readFile(VOSK_SOURCE_DIR "/tests/unit/install/golden/SETUP.VKN"));
+    EXPECT_EQ(c("VOSKAN/EXE/VOSKPRO.STF"), "device_data = C:\\VOSKAN\\EXE\\;\nport = lpt1;\n");
+    EXPECT_FALSE(has("global.vkn"));
+    EXPECT_EQ(c("AUTOEXEC.BAT"), "PATH C:\\DOS\r\n\r\necho off\r\nREM C:\\VOSKAN\\ VOSKAN Environment Setup\r\n"
+                                 "PATH = %PATH%;C:\\VOSKAN\\EXE\r\nSET VOSKAN=C:\\VOSKAN\\\r\n");
+    EXPECT_EQ(c("AUTOEXEC.BAK"), "PATH C:\\DOS\r\n");
+    EXPECT_EQ(c("CONFIG.SYS"), "DEVICE=C:\\DOS\\HIMEM.SYS\r\nfiles = 15\r\nFILES = 20\r\n");
+    EXPECT_EQ(c("CONFIG.BAK"), "DEVICE=C:\\DOS\\HIMEM.SYS\r\nfiles = 15");
+    EXPECT_FALSE(has("AUTOEXEC.V94") || has("CONFIG.V94") || has("INSTALL.@@@"));
+
+    // The installed fitter fits an example design, through VOSKAN and through
+    // a shell that sourced the profile, from another directory.
+    fs::create_directories(dir_ / "work");
+    fs::copy_file(VOSK_SOURCE_DIR "/examples/counter4.pla", dir_ / "work/counter4.pla");
+    std::string script = "cd '" + (dir_ / "work") + "' && env -u VOSKAN sh -c '. " + (dir_ / "c/VOSKAN/voskan.sh") +
+                         " && VOSKFITR counter4.pla -log shell.log'";
+    EXPECT_EQ(vosk::runProgram("/bin/sh", {"-c", script}).exitCode, 0);
+    EXPECT_NE(dir_.read("work/shell.log").find("SUCCESSFUL"), std::string::npos);
+    std::string viaVoskan = "cd '" + (dir_ / "work") + "' && VOSK_DRIVE_C='" + (dir_ / "c") +
+                            "' VOSKAN='C:\\VOSKAN\\' '" + (dir_ / "c/VOSKAN/EXE/VOSKFITR") +
+                            "' counter4.pla -log voskan.log";
+    EXPECT_EQ(vosk::runProgram("/bin/sh", {"-c", viaVoskan}).exitCode, 0);
+    EXPECT_NE(dir_.read("work/voskan.log").find("SUCCESSFUL"), std::string::npos);
+}
+
+TEST_F(InstallInTmux, MissingDiskIsAskedForAndEscYEnds) {
+    fs::remove_all(dir_ / "disks/DISK2");
+    start();
+    tmux_.sendKeys({"x"});
+    ASSERT_TRUE(tmux_.waitFor("VOSKAN Installation"));
+    tmux_.sendKeys({"F10"});
+    ASSERT_TRUE(tmux_.waitForRow(24, "Load Disk 2 on drive A    [Press any key to continue or <Esc> to abort]", 20000));
+    // The log window, with the extraction lines of the first disk.
+    EXPECT_EQ(tmux_.row(15).rfind("╔", 0), 0u);
+    std::string log;
+    for (int r = 16; r < 23; ++r)
+        log += tmux_.row(r) + "\n";
+    EXPECT_NE(log.find("De-Archiving exe-0:    *.* --> C:\\VOSKAN\\EXE"), std::string::npos) << log;
+    tmux_.sendKeys({"x"});
+    ASSERT_TRUE(tmux_.waitForRow(24, "Load Disk 2 on drive A    [Press any key to continue or <Esc> to abort]"));
+    tmux_.sendKeys({"Escape"});
+    ASSERT_TRUE(tmux_.waitFor("Aborting Installation"));
+    tmux_.sendKeys({"Y", "Enter"});
+    EXPECT_EQ(tmux_.waitExit(), 0);
+    EXPECT_FALSE(has("VOSKAN/DAT/SETUP.VKN"));
+    EXPECT_TRUE(has("VOSKAN/EXE/VOSKAN"));
+}
+
+TEST_F(InstallInTmux, FieldMessagesAndTheAbortQuestion) {
+    start();
+    tmux_.sendKeys({"x"});
+    ASSERT_TRUE(tmux_.waitFor("VOSKAN Installation"));
+    tmux_.sendKeys({"Down", "a", "Enter"});
+    EXPECT_TRUE(tmux_.waitForRow(23, "Error: Install to Floppy Drive A is not allowed"));
+    tmux_.sendKeys({"d", "Escape"});
+    ASSERT_TRUE(tmux_.waitFor("Aborting Installation"));
+    tmux_.sendKeys({"N", "Enter"});
+    ASSERT_TRUE(
+        tmux_.waitForRow(3, "║       ... on Drive                 D                                         ║"));
+    tmux_.sendKeys({"Escape"});
+    ASSERT_TRUE(tmux_.waitFor("Aborting Installation"));
+    tmux_.sendKeys({"Enter"}); // Y is preset
+    EXPECT_EQ(tmux_.waitExit(), 0);
+    EXPECT_FALSE(has("VOSKAN"));
+}
+
+TEST(InstallWithoutTerminal, SaysSoAndEndsWithOne) {
+    ScratchDir dir;
+    auto run = vosk::runProgram(VOSK_BUILD_DIR "/bin/install", {"-N"}, {dir / "out"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(dir.read("out"), "install: a terminal is needed\n");
+}
+
+} // namespace
