@@ -2,6 +2,10 @@
 // on fits made by hand.
 #include "tests/unit/report/report_fixture.h"
 
+#include <cstring>
+
+#include "fitter/output/report/report_text.h"
+
 namespace vosk::test {
 namespace {
 
@@ -162,6 +166,85 @@ TEST_F(Failure, TooManyPinSignalsInABlockGive9001) {
     EXPECT_TRUE(seen);
     EXPECT_EQ(text.find("    Pin     A"), std::string::npos) << "the block's pin rows keep only their pins";
     EXPECT_NE(text.find("%%% Fitting process is unsuccessful %%%"), std::string::npos);
+}
+
+} // namespace
+} // namespace vosk::test
+
+namespace vosk::test {
+namespace {
+
+TEST_F(Failure, NodeKindsAndTheXorColumnOfTheSignalSummary) {
+    const device &dev = *loaded_->dev;
+    ReportSignal pin = signal("y1", OUT_SIG, 0);
+    const int y1 = fit_.add(pin, 4);
+    struct Node {
+        const char *name;
+        int16_t type;
+        bool partner;
+        const char *kind;
+    } nodes[] = {
+        {"RN_y1", INTR_SIG, true, "implied"},
+        {"mine", INTR_SIG, true, "opair"},
+        {"alone", INTR_SIG, false, "buried"},
+        {"latch", R_INP_SIG, false, "ipair"},
+    };
+    int cell = 0;
+    for (const Node &n : nodes) {
+        ReportSignal s = signal(n.name, n.type, 0);
+        if (n.partner)
+            s.partner = int16_t(y1);
+        const int node = n.type == R_INP_SIG ? dev.inputRegisterNode(0, 1) : dev.macrocellNode(0, uint16_t(cell++));
+        fit_.add(s, -1, node);
+    }
+    fit_.cellStates.assign(256, 1u << 10); // XOR "G" wherever a state is read
+    for (const uint16_t status : {uint16_t(5), uint16_t(4)}) {
+        const std::string text = lf(report(status));
+        for (const Node &n : nodes) {
+            std::string row;
+            appendRight(row, n.name, 16);
+            const size_t at = text.find("\n" + row + "   Node");
+            ASSERT_NE(at, std::string::npos) << n.name;
+            const std::string line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+            EXPECT_EQ(line.substr(42, 9), std::string(9 - std::strlen(n.kind), ' ') + n.kind) << line;
+            // Only a macrocell the signal sits on has a fuse-form state: the
+            // paired nodes sit on none, an input register has no XOR.
+            const bool xorShown = status == 5 && std::string(n.name) == "alone";
+            EXPECT_EQ(line.substr(38, 4), xorShown ? "   G" : "   .") << line;
+        }
+    }
+}
+
+TEST_F(Failure, PartitioningFailureSummariesShowClustersAndNoCellCounts) {
+    fit_.add(signal("y3", OUT_SIG, 0), 7);
+    fit_.availableClusterCounts = {10, 16, 16, 16, 16, 16, 16, 16};
+    fit_.fanin[0] = {0, 1, 2};
+    const std::string text = lf(report(1));
+    EXPECT_NE(text.find("Logic Macrocells                128        6    122    -->     4%\n"
+                        "  > 1 PT Macrocells              ..       ..     ..\n"
+                        "  1 PT Macrocells                ..       ..     ..\n"
+                        "  Unusable Macrocells            ..       ..     ..\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("Central Switch Matrix Outputs   264        3    261    -->     1%\n"), std::string::npos);
+    EXPECT_NE(text.find("          Fanin    PTs    Pins   Reg   Used           1PT   >1PT  available\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\nBlock A      3      0      1      0      1     ..     ..     ..     10\n"),
+              std::string::npos);
+    EXPECT_EQ(text.find("> Four rightmost columns"), std::string::npos);
+}
+
+TEST_F(Failure, NoInputRegistersNoRegisterColumn) {
+    load("plain.pla", readWhole(kSourceDir + "examples/halfadd755.pla"));
+    fit_ = HandFit();
+    placeByHand();
+    const std::string text = lf(report(5));
+    EXPECT_NE(text.find("\nMaximum     33     80     16            ..     ..         16        16\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("                  Logic   I/O       "), std::string::npos);
+    EXPECT_NE(text.find("\nBlock A      "), std::string::npos);
+    const size_t row = text.find("\nBlock B ");
+    ASSERT_NE(row, std::string::npos);
+    EXPECT_EQ(text.substr(row + 1 + 7 + 21, 7), "       ") << "one blank in the Reg column";
 }
 
 } // namespace
