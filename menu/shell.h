@@ -140,6 +140,7 @@ public:
     static size_t lineLength(const std::string &text);
     static void upcaseN(std::string &text, size_t n);
     static void replaceChar(std::string &text, char from, char to);
+    static void putLine(const std::string &text, std::FILE *file, bool addLineEnd);
     int fileStamp(const std::string &path, int slot, int mode);
 
     // ---- the device table (devices.cpp) ----

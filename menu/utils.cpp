@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "menu/shell.h"
 #include "platform/dos_path.h"
@@ -54,6 +55,12 @@ void Shell::replaceChar(std::string &text, char from, char to) {
     for (size_t i = 0; i < lineEnd(text); ++i)
         if (text[i] == from)
             text[i] = to;
+}
+
+void Shell::putLine(const std::string &text, std::FILE *file, bool addLineEnd) {
+    std::fwrite(text.data(), 1, lineEnd(text), file);
+    if (addLineEnd)
+        std::fputc('\n', file);
 }
 
 void Shell::upcaseN(std::string &text, size_t n) {

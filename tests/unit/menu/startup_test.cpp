@@ -128,6 +128,16 @@ TEST_F(ShellTest, MissingMasterAndMasterWithoutVersion) {
     EXPECT_NE(shotRow(8).find("Invalid version in VOSKAN Setup File!"), std::string::npos);
 }
 
+TEST_F(ShellTest, DosBeforeThreeEndsWithTheDialog) {
+    Shell &s = make();
+    s.seams.dosMajorVersion = 2;
+    memory->push(k::kEnter);
+    ProgramEnded end = run({});
+    EXPECT_TRUE(end.session);
+    EXPECT_NE(shotRow(8).find("The MENU system does not support DOS version(s)"), std::string::npos);
+    EXPECT_NE(shotRow(9).find("earlier than v3.0, please upgrade your DOS version!"), std::string::npos);
+}
+
 TEST_F(ShellTest, FreshStartQuitWithYesSavesAndEnds) {
     writeFile(scratch / "work/d.pds", "title\nchip  mine  vosk835 ; the device\n");
     writeFile(scratch / "work/sp.log", "x");
