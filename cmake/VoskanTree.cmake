@@ -4,7 +4,8 @@
 set(VOSK_TREE_DIR ${CMAKE_BINARY_DIR}/voskan)
 add_custom_target(vosk_voskan_tree ALL
   COMMAND ${CMAKE_COMMAND} -DRUN_DIR=${VOSK_RUN_DIR} -DTREE_DIR=${VOSK_TREE_DIR}
-          -DMASTER=${PROJECT_SOURCE_DIR}/data/master/setup.vkn -P ${PROJECT_SOURCE_DIR}/cmake/lay_out_tree.cmake
+          -DMASTER=${PROJECT_SOURCE_DIR}/data/master/setup.vkn
+          -DCHOICES=${PROJECT_SOURCE_DIR}/data/txt.inf -P ${PROJECT_SOURCE_DIR}/cmake/lay_out_tree.cmake
   COMMENT "Laying out build/voskan")
 foreach(program VOSKFITR VOSKSP VOSKAN VOSKMENU install)
   if(TARGET ${program})
@@ -16,7 +17,7 @@ foreach(data vosk_device_data vosk_message_file)
     add_dependencies(vosk_voskan_tree ${data})
   endif()
 endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/data/master/setup.vkn DESTINATION DAT)
+install(FILES ${PROJECT_SOURCE_DIR}/data/master/setup.vkn ${PROJECT_SOURCE_DIR}/data/txt.inf DESTINATION DAT)
 if(TARGET VOSKMENU)
   install(PROGRAMS ${VOSK_RUN_DIR}/VOSKMENU DESTINATION EXE)
 endif()

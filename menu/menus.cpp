@@ -53,8 +53,12 @@ void Shell::buildMenus() {
         f->activeAttr = 0x1F;
 
     auto later = std::function<int()>(notYet);
+    auto fileItems = std::function<int()>([this] { return fileMenuHandler(); });
+    auto setupItems = std::function<int()>([this] { return setupMenuHandler(); });
+    auto editItems = std::function<int()>([this] { return editMenuHandler(); });
+    auto viewItems = std::function<int()>([this] { return viewMenuHandler(); });
     addItems(m.file, {{"Begin new design", "110"}, {"Retrieve existing design", "120"}, {"Change directory", "140"}},
-             later);
+             fileItems);
     m.file.addItem("Set up...", "160", &m.setupMenu);
     m.file.addItem("Go to system", "170", [this] { return goSystem(); });
     m.file.addItem("Quit", "180", [this] { return quitProgram(); });
@@ -63,8 +67,8 @@ void Shell::buildMenus() {
               {"Compilation options", "162"},
               {"Simulation options", "165"},
               {"Logic synthesis options", "166"}},
-             later);
-    addItems(m.edit, {{"Text file", "210"}, {"Auxiliary simulation file", "240"}, {"Other file", "250"}}, later);
+             setupItems);
+    addItems(m.edit, {{"Text file", "210"}, {"Auxiliary simulation file", "240"}, {"Other file", "250"}}, editItems);
     addItems(m.run, {{"Compilation", "310"}, {"Simulation", "320"}, {"Both", "330"}}, later);
     m.run.addItem("Other operations...", "340", &m.other);
     m.other.addItem("Back annotate signals...", "342", &m.backAnnotate);
@@ -76,7 +80,7 @@ void Shell::buildMenus() {
               {"Take from saved placement", "342"}},
              later);
     addItems(m.disassemble, {{"Intermediate file", "345"}, {"Jedec", "344"}}, later);
-    addItems(m.view, {{"Execution log file", "410"}, {"Design file", "420"}}, later);
+    addItems(m.view, {{"Execution log file", "410"}, {"Design file", "420"}}, viewItems);
     // "Fitter reports..." is defined twice on row 2, the first time without a
     // help number: VIEW has nine items and the later ones count that way.
     m.view.addItem("Fitter reports...", "", &m.fitterReports, 2);
@@ -84,10 +88,12 @@ void Shell::buildMenus() {
     m.view.addItem("Jedec data...", "440", &m.jedecData, 3);
     m.view.addItem("Simulation data...", "450", &m.simData, 4);
     m.view.addItem("Waveform display...", "460", &m.signalDisplay, 5);
-    m.view.addItem("Current disassembled file", "470", later, 6);
-    m.view.addItem("Other file", "499", later, 7);
-    addItems(m.fitterReports, {{"Fitting", "431"}, {"Place/Route data", ""}, {"Timing analysis", "432"}}, later);
-    addItems(m.jedecData, {{"Fuse data only", "441"}, {"Vector+fuse data", "442"}}, later);
+    m.view.addItem("Current disassembled file", "470", viewItems, 6);
+    m.view.addItem("Other file", "499", viewItems, 7);
+    addItems(m.fitterReports, {{"Fitting", "431"}, {"Place/Route data", ""}, {"Timing analysis", "432"}},
+             [this] { return reportViewHandler(); });
+    addItems(m.jedecData, {{"Fuse data only", "441"}, {"Vector+fuse data", "442"}},
+             [this] { return jedecViewHandler(); });
     addItems(m.simData, {{"All signals", "451"}, {"Trace signals only", "452"}}, later);
     addItems(m.signalDisplay, {{"All signals", "461"}, {"Trace signals only", "462"}}, later);
     m.download.addItem("Download to programmer", "510", later);

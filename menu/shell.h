@@ -15,6 +15,7 @@
 
 #include "common/settings/setup_store.h"
 #include "platform/tui/kit.h"
+#include "platform/tui/list_picker.h"
 
 namespace vosk::menu {
 
@@ -127,6 +128,45 @@ public:
     void deleteScratchFiles();
     void deleteOptionSummaries();
 
+    // ---- viewer, picker, editor (file_views.cpp) ----
+    bool loadMemoryFile(tui::MemoryFile &file, const std::string &section);
+    int viewFileAt(const std::string &file, int row, int col, int width, bool startAtEnd, const std::string &section,
+                   int kind);
+    std::vector<std::string> listDirectory(const std::string &pattern, int attributes);
+    int filePicker(std::string &pattern, int row, int col, bool directories);
+    int editFile(const std::string &file);
+    int callSystemSCR(const std::string &program, const std::vector<std::string> &args);
+    int reservedNameCheck(const std::string &name, const std::string &reserved, int kind);
+    tui::MemoryFile *loadChoiceFile(size_t lines, int width);
+    int parameterPrompt(int row, int col);
+    int viewRunSetup();
+    int viewFile(const std::string &name);
+    int requireDesign(bool flag);
+    static bool dosWildcardMatch(const std::string &pattern, const std::string &name);
+
+    // ---- field checks (field_checks.cpp) ----
+    int inputFormatCheck();
+    int numberCheck();
+    int designFileCheck();
+    int plainFileNameCheck();
+    int directoryCheck();
+    int defaultExtensionCheck(std::string &name, int kind, int mode);
+
+    // ---- dialogs and forms (dialogs.cpp) ----
+    int fileNamePrompt(std::string &name, int row, int col, int kind);
+    int designNameDialog(int row, int col, int kind);
+    int confirmAbort();
+    int environmentForm(int row, int col);
+
+    // ---- menu handlers (handlers.cpp) ----
+    int fileMenuHandler();
+    int setupMenuHandler();
+    int editMenuHandler();
+    int viewMenuHandler();
+    int reportViewHandler();
+    int jedecViewHandler();
+    int currentItem();
+
     // ---- utilities (utils.cpp) ----
     std::string installPath(const std::string &name, int kind) const;
     static std::string replaceExtension(const std::string &name, const std::string &extension);
@@ -191,6 +231,12 @@ public:
     bool designWindowUp = false;
     bool viewerActive = false;
     bool menusBuilt = false;
+    int loaderError = 0;
+    std::unique_ptr<tui::MemoryFile> choiceFile;
+    std::string commandBuffer;
+    std::uint8_t formMode = 0;
+    std::string inputFormatText = "Text";
+    int pickRow = 0, pickColumn = 0;
 
     tui::Window headerWindow, designWindow, baseWindow, dialogWindow;
     struct Menus;

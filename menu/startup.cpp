@@ -74,6 +74,8 @@ Kit &Shell::kit() {
         kit_->formStartUp();
         kit_->hooks.help = [this] { showStatusMessage(8); };
         kit_->hooks.goSystem = [this] { goSystem(); };
+        kit_->hooks.viewRunSetup = [this] { viewRunSetup(); };
+        kit_->hooks.confirmAbort = [this] { return confirmAbort() == 1; };
     }
     return *kit_;
 }

@@ -1,0 +1,219 @@
+// The small dialogs that ask for file names, the abort question and the
+// environment form.
+#include "menu/shell.h"
+#include "platform/dos_path.h"
+#include "platform/program_lookup.h"
+#include "platform/tui/keys.h"
+
+namespace vosk::menu {
+
+using namespace tui;
+
+namespace {
+
+constexpr const char *kArrows = "\x18\x19\x1A\x1B";
+constexpr const char *kUpDown = "\x18\x19";
+
+std::string hintFullName() {
+    return std::string("Enter full name, <") + kArrows + "> move cursor, <F10> form ok, <Esc> abort";
+}
+std::string hintYesNo() {
+    return std::string("Enter Y/N, <") + kUpDown + "> move cursor, <F10> form ok, <Esc> abort";
+}
+std::string hintFileName() {
+    return std::string("Enter file name, <") + kArrows + "> move cursor, <F10> form ok, <Esc> abort";
+}
+
+std::string noBlanks(const std::string &s) {
+    std::string out;
+    for (char c : s)
+        if (c != ' ')
+            out += c;
+    return out;
+}
+
+} // namespace
+
+int Shell::confirmAbort() {
+    Kit &k = kit();
+    Form form;
+    form.window.define(WindowSpec(10, 20, 5, 35, Border::Double, 3, " Abort! "));
+    std::string answer = "N";
+    form.addText(2, 4, "Are You Sure? Y/N");
+    Field &f = form.addField(2, 23, "!", &answer);
+    f.help = "000";
+    f.prompt = "Enter Y/N, <Esc> abort";
+    k.fm_up(form);
+    int result = k.formRead(0, form, false);
+    k.formDown(form);
+    return result == action::kAccept && answer == "Y" ? 1 : 0;
+}
+
+int Shell::fileNamePrompt(std::string &name, int row, int col, int kind) {
+    Kit &k = kit();
+    int width = kind == 1 ? 50 : kind == 2 ? 46 : 40;
+    Form form;
+    form.window.define(WindowSpec(row, col, 3, width + 4, Border::Double, 3, kind == 2 ? "[parameter]" : ""));
+    form.options = formoption::kNoAbortQuestion;
+    if (kind == 0 && name.empty())
+        name = "*.*";
+    std::string text = name;
+    Field &f = form.addField(0, 1, std::string(size_t(width), 'X'), &text, 1024);
+    f.help = "251";
+    f.prompt = kind == 1   ? "Enter directory name,  <Esc> to exit"
+               : kind == 2 ? "Enter program option(s),  <Esc> to exit"
+                           : "Enter full file name, <Esc> to exit";
+    if (kind == 1)
+        f.check = [this] { return directoryCheck(); };
+    k.fm_up(form);
+    int accepted = 0;
+    for (;;) {
+        if (k.formRead(0, form, false) != action::kAccept)
+            break;
+        if (kind == 2) {
+            name = text;
+            accepted = 1;
+            break;
+        }
+        std::string typed = noBlanks(text);
+        if (!typed.empty() && typed.find('*') == std::string::npos) {
+            currentFileName = typed;
+            if (kind == 1 || fileCheck(typed, "r", false, 0)) {
+                name = typed;
+                accepted = 1;
+                break;
+            }
+            std::string pattern = typed + "/*.*";
+            if (filePicker(pattern, row, col, false)) {
+                name = pattern;
+                accepted = 1;
+                break;
+            }
+            if (kind == 3) {
+                name = typed;
+                accepted = 1;
+                break;
+            }
+            showStatusMessage(2);
+            k.formUpdate(form);
+            continue;
+        }
+        if (kind == 1)
+            continue;
+        std::string pattern = typed.empty() ? "*.*" : typed;
+        if (filePicker(pattern, row, col, false)) {
+            name = pattern;
+            accepted = 1;
+            break;
+        }
+    }
+    k.formDown(form);
+    if (!k.statusUp())
+        showHint(0);
+    return accepted;
+}
+
+int Shell::designNameDialog(int row, int col, int kind) {
+    Kit &k = kit();
+    Form form;
+    form.window.define(WindowSpec(row, col, 4, 35, Border::Double, 3));
+    form.addText(0, 1, "Input format:  Text");
+    form.addText(1, 1, kind == 2 ? "New file name:" : "File name:");
+    std::string pattern;
+    if (kind == 0)
+        pattern = value(KEY_DESIGN_FILE) == kNone ? "*.pds" : value(KEY_DESIGN_FILE);
+    Field &f = form.addField(1, 16, std::string(12, 'X'), &pattern, 1024);
+    f.help = kind == 2 ? "110" : "120";
+    f.prompt = hintFileName();
+    f.check = [this] { return plainFileNameCheck(); };
+    formMode = std::uint8_t(kind);
+    inputFormatText = "Text";
+    pickRow = row;
+    pickColumn = col;
+    k.fm_up(form);
+    int result = 0;
+    for (;;) {
+        if (k.formRead(0, form, false) != action::kAccept)
+            break;
+        Form *saved = k.currentForm;
+        k.currentForm = &form;
+        form.current = 0;
+        int ok = designFileCheck();
+        k.currentForm = saved;
+        if (ok) {
+            result = 1;
+            break;
+        }
+    }
+    k.formDown(form);
+    if (result && kind == 0)
+        if (auto host = dosToHostPath(replaceExtension(scratchName, ".tmp")))
+            std::remove(host->c_str());
+    return result;
+}
+
+int Shell::environmentForm(int row, int col) {
+    Kit &k = kit();
+    struct Bound {
+        int key;
+        std::string text;
+    };
+    std::vector<Bound> bound = {{KEY_EDITOR_NAME, ""}, {KEY_RS232_NAME, ""}, {KEY_COMP_OPT, ""},  {KEY_SIM_OPT, ""},
+                                {KEY_DESIGN_OPT, ""},  {KEY_BELL_OPT, ""},   {KEY_SILENT_OPT, ""}};
+    for (Bound &b : bound)
+        b.text = value(b.key);
+    Form form;
+    form.window.define(WindowSpec(row, col, 11, 74, Border::Double, 3));
+    struct Row {
+        int row;
+        const char *label;
+        int dataCol;
+        int width; // 0: yes/no
+    } rows[] = {{0, "Editor program:", 21, 50},
+                {1, "RS-232 communication program:", 32, 39},
+                {2, "Provide compile options on each run:", 41, 0},
+                {3, "Provide simulation options on each run:", 41, 0},
+                {4, "Display design information window:", 41, 0},
+                {5, "Turn system bell on:", 41, 0},
+                {7, "Display execution result on each run:", 41, 0}};
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row &r = rows[i];
+        form.addText(r.row, 1, r.label);
+        Field &f = form.addField(r.row, r.dataCol, r.width ? std::string(size_t(r.width), 'X') : "!", &bound[i].text,
+                                 r.width ? 1024 : 1);
+        f.help = i == 6 ? "000" : "161";
+        f.prompt = r.width ? hintFullName() : hintYesNo();
+    }
+    k.fm_up(form);
+    int start = 0;
+    for (;;) {
+        if (k.formRead(start, form, true) != action::kAccept)
+            break;
+        bool ok = true;
+        for (int i = 0; i < 2 && ok; ++i) {
+            std::string name = noBlanks(bound[size_t(i)].text);
+            bound[size_t(i)].text = name;
+            if (resolveOnPath(name) == 0) {
+                bound[size_t(i)].text = name;
+                continue;
+            }
+            if (!fileCheck(name, "r", true, 0)) {
+                ok = false;
+                start = i;
+            }
+        }
+        for (Bound &b : bound)
+            setValue(b.key, b.text);
+        k.formUpdate(form);
+        if (ok)
+            break;
+    }
+    for (Bound &b : bound)
+        setValue(b.key, b.text);
+    k.formDown(form);
+    showDesignWindow();
+    showHint(0);
+    return 0;
+}
+
+} // namespace vosk::menu
