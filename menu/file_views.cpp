@@ -122,7 +122,8 @@ int Shell::viewFileAt(const std::string &name, int row, int col, int width, bool
     if (value(KEY_DESIGN_OPT) == "Y" && !designWindowUp)
         viewerActive = true;
     currentFileName = name;
-    showHint(4);
+    if (!kit().statusUp())
+        showHint(4);
     std::string chosen;
     int picked =
         listPicker(kit(), window, *file, int(file->lines.size()), width, 1, 21 - row, startAtEnd, true, &chosen, kind);

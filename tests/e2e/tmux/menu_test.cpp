@@ -211,4 +211,70 @@ TEST_F(MenuRun, GoToSystemAndTheDebugLog) {
                                                     "goSystem()\n<SYSTEM> set #$@RAM^&!=OFF\n");
 }
 
+// Files, the viewer, the picker and the editor from the menus.
+TEST_F(MenuRun, EditorPickerViewerAndTheMerge) {
+    if (!TmuxSession::available())
+        GTEST_SKIP() << "tmux is not installed";
+    std::string design = "d;touch PWNED;$(touch PWNED2).pds";
+    writeFile(scratch / "work" / design, "CHIP mine VOSK835\n");
+    std::string longName = "a_file_with_a_quite_long_name_34.txt";
+    writeFile(scratch / "work" / longName, "the text of the long file\n");
+    // The editor named in the settings: the stand-in, found as a path.
+    fs::create_directories(scratch / "c");
+    std::string master = readFile(scratch / "root/DAT/setup.vkn");
+    master.replace(master.find("[EDITOR_NAME]=vi"), 16, std::string("[EDITOR_NAME]=") + SHELL_STANDIN_PATH);
+    writeFile(scratch / "root/DAT/setup.vkn", master);
+    ASSERT_TRUE(startInTmux({design}));
+    ASSERT_TRUE(tmux.waitFor("Device Name  : VOSK835"));
+
+    // Set up..., Working environment, F1 on its first field.
+    tmux.sendKeys({"Down", "Down", "Down", "Enter", "Enter"});
+    ASSERT_TRUE(tmux.waitFor("Editor program:"));
+    tmux.sendKeys({"F1"});
+    EXPECT_TRUE(tmux.waitForRow(23, "STATUS: On-line help is not available for this field"));
+    tmux.sendKeys({"Escape"});
+    ASSERT_TRUE(tmux.waitFor("Are You Sure? Y/N"));
+    tmux.sendKeys({"Y", "Enter"});
+    ASSERT_TRUE(tmux.waitFor("Working environment"));
+
+    // EDIT Text file: the editor gets the design's name as its only argument.
+    tmux.sendKeys({"Escape", "Escape", "Right", "Enter", "Enter"});
+    for (int i = 0; i < 300 && !fs::exists(scratch / "work/standin.args"); ++i)
+        usleep(10000);
+    EXPECT_EQ(readFile(scratch / "work/standin.args"), "[" + design + "]\n");
+    EXPECT_FALSE(fs::exists(scratch / "work/PWNED"));
+    EXPECT_FALSE(fs::exists(scratch / "work/PWNED2"));
+    ASSERT_TRUE(tmux.waitFor("Auxiliary simulation file"));
+
+    // VIEW Other file: "*.txt" offers the picker; the long name is viewed whole.
+    tmux.sendKeys({"Escape", "Right", "Right", "Enter", "End", "Enter"});
+    ASSERT_TRUE(tmux.waitFor("*.*"));
+    tmux.sendText("*.txt");
+    tmux.sendKeys({"F10"});
+    ASSERT_TRUE(tmux.waitFor("a_file_with_a"));
+    tmux.sendKeys({"Enter"});
+    ASSERT_TRUE(tmux.waitFor("the text of the long file"));
+    tmux.sendKeys({"Escape"});
+
+    // A missing file is reported.
+    tmux.sendKeys({"Enter"});
+    ASSERT_TRUE(tmux.waitFor("*.*"));
+    tmux.sendText("nothere.txt");
+    tmux.sendKeys({"F10"});
+    EXPECT_TRUE(tmux.waitFor("STATUS: Cannot open file: nothere.txt"));
+    tmux.sendKeys({"Escape"});
+
+    // F5 in a menu: the merged summaries (a fresh start deleted the old ones).
+    writeFile(scratch / "work/simu_stp.inf", "SIMULATION SUMMARY\n");
+    tmux.sendKeys({"F5"});
+    bool merged = tmux.waitFor("*** Compile information not recorded! ***");
+    std::string screen;
+    for (const std::string &r : tmux.rows())
+        screen += r + "\n";
+    ASSERT_TRUE(merged) << screen;
+    EXPECT_TRUE(tmux.waitFor("SIMULATION SUMMARY"));
+    EXPECT_TRUE(tmux.waitFor("*** Logical Synthesis information not recorded! ***"));
+    tmux.sendKeys({"Escape"});
+}
+
 } // namespace
