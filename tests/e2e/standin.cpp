@@ -5,7 +5,7 @@
 // standin.plan says. A plan line is "NAME ACTION ;; ACTION...": the k-th run
 // of NAME takes the k-th line for NAME (the last one when there are fewer).
 // Actions, run in order until one ends the program:
-//   kill-parent        send SIGINT to the parent
+//   kill-parent [TERM] send SIGINT (or SIGTERM) to the parent
 //   next PATH ARG...   name PATH with the words ARG in the hand-off area
 //   end                name "<end>"
 //   quit               end without naming anything
@@ -82,7 +82,7 @@ int main(int argc, char **argv) {
             return at < action.size() ? action.substr(at) : std::string();
         };
         if (w[0] == "kill-parent") {
-            kill(getppid(), SIGINT);
+            kill(getppid(), w.size() > 1 && w[1] == "TERM" ? SIGTERM : SIGINT);
         } else if (w[0] == "quit") {
             return 0;
         } else if (w[0] == "end") {
