@@ -134,7 +134,10 @@ TEST_F(ProgramStartTest, OutputFileTakesStandardOutputAndError) {
 // parent ignores and blocks signals; the parent survives SIGINT and SIGQUIT
 // sent while it waits, and gets its own dispositions back afterwards.
 TEST_F(ProgramStartTest, SignalsOfParentAndChild) {
-    script("bin/signals", "grep -E '^Sig(Ign|Blk)' /proc/$$/status > \"$OUT\"; kill -INT $PPID; kill -QUIT $PPID");
+    // Shell builtins only: a shell that forks blocks its signals meanwhile.
+    script("bin/signals",
+           "while read -r name value; do case $name in SigBlk:|SigIgn:) printf '%s\\t%s\\n' "
+           "\"$name\" \"$value\";; esac; done < /proc/$$/status > \"$OUT\"; kill -INT $PPID; kill -QUIT $PPID");
     EnvGuard out("OUT", p("work/signals").c_str());
     struct sigaction ignore = {}, old = {};
     ignore.sa_handler = SIG_IGN;
