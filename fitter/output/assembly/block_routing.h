@@ -5,6 +5,7 @@
 // builds it and the fitting report reads it; it lives to the end of the run.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -22,13 +23,16 @@ struct array_input {
     uint8_t flag = 0;         // the engine's flag for the line
 };
 
-// A block's use of the four global clocks and its two shared control terms.
-struct BlockClockUse {
-    // Per device clock-pin index: 0 unused, 1 both polarities, 2 and 3 one each.
-    uint16_t clockCode[4] = {0, 0, 0, 0};
-    // controlTerm indexes: 0 GND, 1 VCC, 2 none.
-    uint16_t sharedTerm[2] = {2, 2};
-};
+// A block's use of the four global clocks and its two shared control terms:
+// per device clock-pin index a code (0 unused, 1 both polarities, 2 and 3 one
+// each), then the two shared terms as controlTerm indexes (0 GND, 1 VCC,
+// 2 none). The fitting report reads the same record.
+using BlockClockUse = std::array<int16_t, 6>;
+inline constexpr int kSharedTermSlot = 4; // the first shared term's index
+// A record as the partitioner starts it: no clock, no shared term.
+inline BlockClockUse newBlockClockUse() {
+    return {0, 0, 0, 0, 2, 2};
+}
 
 struct BlockRouting {
     std::vector<uint16_t> mcTable;                 // per cluster the macrocell using it; 1000 none
