@@ -83,11 +83,12 @@ fuzz: bootstrap
 disks: build
 	cmake --build $(BUILD) --target disks
 
-# The benchmarks of the reader, of the whole fitter core, of the JEDEC writer, of a full screen redraw and of
+# The benchmarks of the reader, of the whole fitter core, of the partitioner, of the JEDEC writer, of a full screen redraw and of
 # reading the device routing data (not timed tests).
 bench: build
 	$(BUILD)/bench/reader_bench
 	$(BUILD)/bench/core_bench
+	$(BUILD)/bench/partition_bench
 	$(BUILD)/bench/report_bench
 	$(BUILD)/bench/jedec_bench
 	$(BUILD)/bench/tui_bench

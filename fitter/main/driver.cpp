@@ -19,6 +19,7 @@
 #include "fitter/core/prep/design_prep.h"
 #include "fitter/core/reader/pla_reader.h"
 #include "fitter/main/banner.h"
+#include "fitter/main/fitting_loop.h"
 #include "fitter/output/report/fitting_report.h"
 #include "fitter/partition/key_source.h"
 #include "fitter/partition/partition.h"
@@ -248,8 +249,12 @@ void writeReportFromFatalStop(FitterRun &run) {
     }
     run.reportWritten = 1;
     // With run status 1 the partitioner was under way: its partial partition
-    // goes into the engine first (the partitioner's export and the engine's
-    // report-mode load call in here once they exist).
+    // goes into the engine first.
+    if (run.runStatus == 1 && run.fitting) {
+        FittingRun *fitting = run.fitting;
+        run.fitting = nullptr; // a fatal message on the way reports nothing twice
+        reportPartialPartition(*fitting);
+    }
     writeReport(run);
 }
 
@@ -418,6 +423,7 @@ int fitterMain(int argc, char **argv) {
             run.statusWord = nullptr;
             run.normalized = nullptr;
             run.fitView = nullptr;
+            run.fitting = nullptr;
         }
     } forgetDesign{run};
     startRun(run, design, words);
@@ -476,25 +482,28 @@ int fitterMain(int argc, char **argv) {
         return 255;
     }
 
-    normalized.partition = &partition;
+    // The fitting loop; place and route comes through the engine's hooks,
+    // which its driver fills.
+    FittingRun fitting{design, normalized, partition, run.engine->reporter, run.runStatus, {}};
+    run.fitting = &fitting;
     int16_t partitioned;
     {
         // Esc or Ctrl+C stop the search only while it runs.
         TerminalKeys keys;
         partition.keys = &keys;
-        partitioned = partition.partitionDesign(normalized);
+        partitioned = runFittingLoop(fitting);
         partition.keys = nullptr;
     }
+    run.fitting = nullptr;
     if (partitioned == kPartitionStopped) {
         // A consistency stop ends the run at its message.
         std::fflush(nullptr);
         return 255;
     }
-    if (partitioned != 0) {
-        msgSys().msg(8007).apply(endMsg);
-        printEndCounters(true);
-        std::fflush(nullptr);
-        return 255;
+    if (partitioned == 0 && !fitting.hooks.placeAndRoute) {
+        // Until place and route exists a partitioned run has no fit to
+        // report: it ends at its summary.
+        run.runStatus = 0;
     }
 
     run.engine->closeEngineFiles();

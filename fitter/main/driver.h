@@ -15,6 +15,7 @@ class PlaceRouteEngine;
 class device;
 class logicalDsgn;
 class FitView;
+struct FittingRun;
 
 // Process-wide state of one fitter run. The fatal hook and the out-of-memory
 // stop read it, so it lives for the whole process.
@@ -35,6 +36,7 @@ struct FitterRun {
     // form; set once the engine is set up. Null reads as missing records.
     const FitView *fitView = nullptr;
     bool hasRoutingTable = false; // the per-block routing table exists (run status 4 on)
+    FittingRun *fitting = nullptr; // the fitting loop's objects while it runs
     FitterRun();
     ~FitterRun();
 };

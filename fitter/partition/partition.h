@@ -155,6 +155,11 @@ struct partition_struct {
     // The capacity of every list of nominal capacity 34: 34, or 33 for the
     // VOSK755, VOSK835 and VOSK845.
     uint16_t faninCapacity = 34;
+    // The export's clock use: by block and global-clock index the clock's
+    // source and its polarity code (-1 not seen). Every export starts afresh.
+    int16_t exportClockSources[16][4];
+    int16_t exportClockPolarity[16][4];
+
     // Once-per-run state of the search.
     bool backupsCreated = false;
     bool eqnPlaWritten = false;

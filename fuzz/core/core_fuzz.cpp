@@ -7,6 +7,9 @@
 // sanitizer report or a hang is a fault.
 
 #include "fitter/output/report/timing_analysis.h"
+#include "fitter/partition/partition.h"
+#include "fitter/partition/partition_export.h"
+#include "fitter/placeroute/records/signal_records.h"
 #include "tests/support/core_steps.h"
 
 #include <cstdint>
@@ -52,6 +55,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::string tal;
         const vosk::OptionBlock &o = kept.design.options;
         vosk::writeTimingAnalysis(tal, "fuzz.pla", kept.normalized, int16_t(o.bValue1), int16_t(o.bValue2));
+    }
+    if (end != vosk::test::CoreEnd::Done)
+        return 0;
+    // On through partitioning and the export, as the driver's fitting loop.
+    try {
+        vosk::partition_struct partition;
+        kept.normalized.partition = &partition;
+        if (partition.partitionDesign(kept.normalized) != vosk::kPartitionStopped) {
+            vosk::EngineReporter reporter;
+            vosk::EqNode *head = new vosk::EqNode;
+            uint16_t count = 0;
+            vosk::exportSignals(partition, *head, count, reporter);
+            vosk::freeSignalChain(head);
+        }
+        kept.normalized.partition = nullptr;
+    } catch (const vosk::test::CoreStop &) {
     }
     return 0;
 }

@@ -1,0 +1,16 @@
+// The engine's feedback into the partition after a place-and-route pass that
+// did not complete: a block's saved fan-in limit goes down for the next pass.
+#pragma once
+
+#include <cstdint>
+
+namespace vosk {
+
+struct partition_struct;
+
+// With "+R", writes limit - 1 into the block's saved fan-in limit (9 bits)
+// and sets the feedback flag; the saved signal and I/O-pin limits stay.
+// Without "+R", or for a block the partition has not, nothing happens.
+void lowerBlockFaninLimit(partition_struct &partition, int16_t block, uint16_t limit);
+
+} // namespace vosk

@@ -1,0 +1,258 @@
+// The partition export: the records of a unit, the failing signal, clock
+// use, the clusters of a name; and the driver's fitting loop with fake
+// engine hooks.
+#include "tests/unit/partition/partition_fixture.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "bench/core/full_design.h"
+#include "fitter/core/design/pla_design.h"
+#include "fitter/main/fitting_loop.h"
+#include "fitter/partition/engine_feedback.h"
+#include "fitter/partition/partition_export.h"
+#include "fitter/placeroute/records/signal_records.h"
+
+namespace vosk::test {
+namespace {
+
+std::string fixtureText(const std::string &name) {
+    std::ifstream in(std::string(VOSK_SOURCE_DIR) + "/tests/fixtures/partition/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// p on ck, q on its complement, both in block A.
+const char *kBothPolarities = "#ZAQ DEVICE VOSK835\n#ZAQ PIN a:2 ck:83 p q\n#ZAQ GROUP A p q\n.type f\n.i 2\n.o 4\n"
+                              ".ilb a ck\n.ob p.D p.C q.D q.C\n.phase 1111\n.p 3\n1- 1~1~\n-1 ~1~~\n-0 ~~~1\n.e\n";
+const char *kSmall = "#ZAQ DEVICE VOSK835\n#ZAQ PIN a:2 b:3 y:4\n#ZAQ NODE n\n.type f\n.i 3\n.o 2\n.ilb a b n\n"
+                     ".ob y n\n.phase 11\n.p 2\n--1 1~\n11- ~1\n.e\n";
+
+class ExportTest : public PartitionTest {
+protected:
+    ~ExportTest() override { freeSignalChain(head_); }
+    // Partitions the design and exports it; the records in chain order.
+    std::vector<EqSignal *> partitionAndExport(const std::string &text, const std::vector<std::string> &opts = {}) {
+        EXPECT_EQ(prepare(text, opts), 0);
+        EXPECT_EQ(part().runPartitioning(), 0);
+        return exportNow();
+    }
+    std::vector<EqSignal *> exportNow() {
+        freeSignalChain(head_);
+        head_ = new EqNode;
+        exportSignals(part(), *head_, count_, reporter_);
+        std::vector<EqSignal *> records;
+        for (EqNode *l = head_; l && l->signal; l = l->next)
+            records.push_back(l->signal);
+        EXPECT_EQ(records.size(), count_);
+        return records;
+    }
+    static EqSignal *named(const std::vector<EqSignal *> &records, const char *name) {
+        for (EqSignal *r : records)
+            if (r->hasName(name))
+                return r;
+        return nullptr;
+    }
+
+    EngineReporter reporter_;
+    EqNode *head_ = nullptr;
+    uint16_t count_ = 0;
+};
+
+TEST_F(ExportTest, AUnitWithPinNodeAndInputRegisterGivesThreeRecordsInOrder) {
+    ASSERT_EQ(prepare(kSmall), 0);
+    const pinlist_struct &t = *part().pinTable;
+    eqnset_struct &unit = *unitOf("y");
+    unit.buriedNode = t.findByName("n");
+    unit.inputRegisterNode = t.findByName("b");
+    // The indexes, read before the sort moves the unit.
+    const int16_t yPin = unit.pin, yNode = unit.buriedNode;
+    part().sortSignals();
+    const auto records = exportNow();
+    size_t at = 0;
+    while (at < records.size() && !records[at]->hasName("y"))
+        ++at;
+    ASSERT_LE(at + 3, records.size());
+    const EqSignal &pin = *records[at], &node = *records[at + 1], &reg = *records[at + 2];
+    EXPECT_TRUE(node.hasName("n"));
+    EXPECT_TRUE(reg.hasName("b"));
+    EXPECT_EQ(node.type, INTR_SIG);
+    EXPECT_EQ(reg.type, R_INP_SIG);
+    EXPECT_EQ(pin.pairNumber, yNode);
+    EXPECT_EQ(pin.pairDesignIndex, t.designIndex(yNode));
+    EXPECT_EQ(node.pairNumber, yPin);
+    EXPECT_EQ(reg.pairNumber, yPin);
+    EXPECT_EQ(reg.pairDesignIndex, t.designIndex(yPin));
+    EXPECT_EQ(pin.number, yPin);
+    EXPECT_EQ(pin.pin, yPin); // a device pin keeps its own index
+}
+
+TEST_F(ExportTest, TheFailingSignalGetsNoBlockAndIsNotCounted) {
+    auto records = partitionAndExport(fixtureText("fill835.pla"));
+    EXPECT_EQ(part().placedCount, 32);
+    ASSERT_NE(named(records, "y0")->block, -1);
+    part().failingSignal = part().pinTable->designIndex(part().pinTable->findByName("y0"));
+    records = exportNow();
+    EXPECT_EQ(named(records, "y0")->block, -1);
+    EXPECT_EQ(part().placedCount, 31);
+    EXPECT_EQ(named(records, "y1")->fanoutCount, 0);
+    EXPECT_EQ(named(records, "i0")->fanoutCount, 8); // every block reads every input
+    EXPECT_EQ(named(records, "i0")->type, INPUT_SIG);
+    EXPECT_EQ(named(records, "i0")->block, -1);
+}
+
+TEST_F(ExportTest, ARegisterClockUsedWithBothPolaritiesInOneBlock) {
+    const auto records = partitionAndExport(kBothPolarities);
+    const int16_t c = findClockPinIndex(*part().dev, 83);
+    ASSERT_GE(c, 0);
+    EXPECT_EQ(part().exportClockPolarity[0][c], 1);
+    EXPECT_EQ(part().exportClockSources[0][c], 82);
+    std::vector<BlockClockUse> uses(part().blockCount);
+    blockClockUse(part(), uses);
+    EXPECT_EQ(uses[0].clockCode[c], 1);
+    EXPECT_EQ(uses[1].clockCode[c], 0);
+    EXPECT_EQ(uses[0].controlChoice[0], 2);
+}
+
+TEST_F(ExportTest, ClockPairsMergeTheExportsClockUse) {
+    partitionAndExport(kBothPolarities);
+    const int16_t c = findClockPinIndex(*part().dev, 83), other = int16_t(c ^ 1);
+    const uint16_t pair = uint16_t(c / 2);
+    struct Case {
+        int16_t code, otherCode, seenPolarity, otherPolarity;
+        int16_t wantCode, wantOther;
+    };
+    // The driven clock c was seen with the polarity given; its partner is
+    // driven by nothing and was not seen.
+    for (const Case &k : {Case{0, 0, 3, -1, 3, 0}, Case{0, 2, 3, -1, 2, 2}, Case{2, 0, 1, -1, 1, 0},
+                          Case{2, 0, 2, -1, 2, 0}, Case{1, 0, 2, -1, 1, 0}}) {
+        SCOPED_TRACE(testing::Message() << k.code << "/" << k.otherCode);
+        std::vector<BlockClockUse> uses(part().blockCount);
+        uses[0].clockCode[c] = k.code;
+        uses[0].clockCode[other] = k.otherCode;
+        part().exportClockSources[0][c] = 82;
+        part().exportClockPolarity[0][c] = k.seenPolarity;
+        part().exportClockSources[0][other] = -1;
+        part().exportClockPolarity[0][other] = k.otherPolarity;
+        mergeClockPair(part(), 0, pair, uses);
+        EXPECT_EQ(uses[0].clockCode[c], k.wantCode);
+        EXPECT_EQ(uses[0].clockCode[other], k.wantOther);
+    }
+}
+
+TEST_F(ExportTest, ClustersOfANamedSignal) {
+    partitionAndExport(fixtureText("fill835.pla"));
+    EXPECT_EQ(clustersRequired(part(), "y5"), 4);
+    EXPECT_EQ(clustersRequired(part(), "nobody"), 0);
+    EXPECT_EQ(clustersRequired(part(), "i3"), 0);
+}
+
+// The fitting loop with an engine that never completes and lowers block A's
+// limit on its first passes.
+struct FakeEngine {
+    static inline partition_struct *partition = nullptr;
+    static inline int lowerings = 0;
+    static inline int passes = 0;
+    static uint16_t placeAndRoute(EqNode *&head, uint16_t) {
+        ++passes;
+        if (lowerings-- > 0)
+            lowerBlockFaninLimit(*partition, 0, partition->blocks[0].savedFaninLimit);
+        freeSignalChain(head);
+        return 2;
+    }
+};
+
+TEST_F(PartitionTest, TheFittingLoopRetriesOncePerLowering) {
+    struct Case {
+        bool retryOption;
+        int lowerings, passes;
+    };
+    for (const Case &c : {Case{true, 2, 3}, Case{true, 0, 1}, Case{false, 2, 1}}) {
+        SCOPED_TRACE(testing::Message() << "+R " << c.retryOption << ", lowerings " << c.lowerings);
+        partition_.reset();
+        core_ = std::make_unique<CoreDesign>();
+        keepCoreDesign(*core_, kSmall, kRunDir,
+                       c.retryOption ? std::vector<std::string>{"+R"} : std::vector<std::string>{});
+        ASSERT_EQ(core_->end, CoreEnd::Done);
+        partition_ = std::make_unique<partition_struct>();
+        EngineReporter reporter;
+        uint16_t runStatus = 0;
+        FittingRun run{core_->design, core_->normalized, *partition_, reporter, runStatus, {}};
+        run.hooks.placeAndRoute = FakeEngine::placeAndRoute;
+        FakeEngine::partition = partition_.get();
+        FakeEngine::lowerings = c.lowerings;
+        FakeEngine::passes = 0;
+        const size_t before = log_->text().size();
+        EXPECT_EQ(runFittingLoop(run), 0);
+        EXPECT_EQ(FakeEngine::passes, c.passes);
+        EXPECT_EQ(runStatus, 2);
+        const std::string text = log_->text().substr(before);
+        size_t retries = 0;
+        for (size_t at = text.find("\n*** Retry Partitioning\n"); at != std::string::npos;
+             at = text.find("\n*** Retry Partitioning\n", at + 1))
+            ++retries;
+        EXPECT_EQ(retries, size_t(c.passes - 1));
+        if (c.retryOption && c.lowerings) {
+            EXPECT_EQ(partition_->blocks[0].faninLimit, 33 - c.lowerings);
+        }
+    }
+}
+
+} // namespace
+} // namespace vosk::test
+
+namespace vosk::test {
+namespace {
+
+std::string readFile(const std::string &name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST_F(ExportTest, TheFullVosk865GroupsEveryPinAndNodeOnce) {
+    std::string first;
+    for (const std::vector<std::string> &opts : {std::vector<std::string>{}, std::vector<std::string>{"-deb", "1"}}) {
+        partitionAndExport(bench::generateDesign(), opts);
+        const std::string text = readFile(groupFileName(part()));
+        if (first.empty())
+            first = text;
+        else
+            EXPECT_EQ(text, first); // the same with and without the dumps
+    }
+    // Sixteen groups of sixteen: a line of six, one of seven, one of three.
+    std::map<std::string, int> seen;
+    int groups = 0;
+    std::istringstream lines(first);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "\r");
+    while (std::getline(lines, line)) {
+        ASSERT_FALSE(line.empty());
+        if (line.back() == '\r')
+            line.pop_back();
+        std::istringstream words(line);
+        std::string word;
+        std::vector<std::string> names;
+        const bool head = line.rfind("GROUP VOSK_SEG_", 0) == 0;
+        if (head) {
+            ++groups;
+            words >> word >> word;
+        } else {
+            EXPECT_EQ(line.substr(0, 5), "     ");
+        }
+        while (words >> word)
+            names.push_back(word), ++seen[word];
+        EXPECT_EQ(names.size(), head ? 6u : (names.size() == 3 ? 3u : 7u)) << line;
+    }
+    EXPECT_EQ(groups, 16);
+    EXPECT_EQ(seen.size(), 256u);
+    for (const auto &[name, n] : seen)
+        EXPECT_EQ(n, 1) << name;
+}
+
+} // namespace
+} // namespace vosk::test
