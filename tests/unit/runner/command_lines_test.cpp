@@ -2,9 +2,15 @@
 #include "chain/runner/run_log.h"
 #include "chain/runner/runner.h"
 
+#include "platform/clock.h"
+#include "platform/disk_space.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 using namespace vosk;
 
@@ -239,6 +245,44 @@ TEST(ProgCodes, Table) {
     EXPECT_EQ(t[20], "VOSKMIN.EXE");
     for (int code : {6, 7, 8, 10, 12, 14, 15, 16, 17, 18, 19})
         EXPECT_EQ(t[size_t(code)], "") << code;
+}
+
+} // namespace
+
+namespace {
+
+// Start and End lines with fixed clocks and a disk of more than 4 GB: the
+// free space and its use print in full, never wrapped at 32 bits.
+TEST(RunLog, StartAndEndLines) {
+    char pattern[] = "/tmp/vosk_runlog_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string file = std::string(pattern) + "/TEST.LOG";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    double mono = 100;
+    uint64_t free = 6000000000ULL;
+    setMonotonicClockForTest([&] { return mono; });
+    setCalendarClockForTest([&] { return std::time_t(315532800 + long(mono)); });
+    setFreeSpaceQueryForTest([&](const std::string &) { return std::optional<uint64_t>(free); });
+    {
+        RunLog log;
+        ASSERT_TRUE(log.open(file));
+        log.writeStepLine("VOSKP32", false);
+        mono = 148;
+        free -= 1000;
+        log.writeStepLine("VOSKP32", true);
+        log.writeStepLine("", false); // a line without a step name writes nothing
+    }
+    setMonotonicClockForTest(nullptr);
+    setCalendarClockForTest(nullptr);
+    setFreeSpaceQueryForTest(nullptr);
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "\n*** Start VOSKP32 00:01:40 \n"
+                          "\n*** End VOSKP32 00:02:28; (VOSKP32=48 sec.) elapsed time=48 sec.\n"
+                          "Accumulated Disk space used = 1000 bytes\nFree Disk space = 5999999000 bytes\n");
+    std::filesystem::remove_all(pattern);
 }
 
 } // namespace
