@@ -163,6 +163,35 @@ TEST_F(DesignTest, SignalFindOrAddAndUndeclaredNames) {
     EXPECT_EQ(freshMessages(), std::vector<std::string>{"6000 Z"});
 }
 
+// The lookups go through indexes; they must answer as a walk over the list
+// would: a record named after it was made, a suffix that preparation
+// rewrites, the first of many equal names, and a list emptied and refilled.
+TEST_F(DesignTest, NameIndexesFollowTheLists) {
+    PLAdsgn d;
+    const uint16_t first = d.pins.findOrAdd(intern("P0"));
+    PinNode &late = d.pins.at(uint16_t(first + 1)); // made first, named after
+    EXPECT_EQ(d.pins.find(intern("LATE")), kNoIndex);
+    late.name = intern("LATE");
+    EXPECT_EQ(d.pins.find(fresh("late")), first + 1);
+    for (int i = 1; i < 3000; ++i)
+        d.pins.findOrAdd(intern(("P" + std::to_string(i)).c_str()));
+    EXPECT_EQ(d.pins.find(fresh("p2999")), 3000);
+    EXPECT_EQ(d.pins.findOrAdd(fresh("P1500")), 1501) << "no second record of one name";
+
+    const uint16_t fb = d.signals.findOrAdd(d.pins, intern("P7"), 11);
+    EXPECT_EQ(d.signals.findOrAdd(d.pins, intern("P7"), 0), fb + 1);
+    d.signals.at(fb).suffix = 0; // as preparation does with a ".PIN" input
+    d.signals.at(uint16_t(fb + 1)).suffix = 21;
+    EXPECT_EQ(d.signals.findOrAdd(d.pins, intern("P7"), 0), fb) << "the lowest signal with the suffix it now has";
+    EXPECT_EQ(d.signals.findOrAdd(d.pins, intern("P7"), 21), fb + 1);
+
+    for (uint16_t i = 0; i < 3; ++i)
+        EXPECT_EQ(d.inputColumns.addUnique(uint16_t(10 + i % 2)), i % 2);
+    d.pins.deleteAll();
+    EXPECT_EQ(d.pins.findOrAdd(intern("P9")), 0);
+    EXPECT_EQ(d.pins.find(intern("P0")), kNoIndex) << "an emptied list forgets its names";
+}
+
 TEST_F(DesignTest, MemberListHoldsEight) {
     PinNode p;
     for (uint16_t i = 0; i < 8; ++i)
