@@ -1,11 +1,32 @@
 // The designer's block-limits file "<design>.lim", read at the limits step of
-// every pass. Not read yet: no design has one.
+// every pass: it lowers the blocks' limits and switches the "+R" retry off.
+#include "fitter/core/design/pla_design.h"
+#include "fitter/core/messages/msgsys.h"
+#include "fitter/partition/limits_file.h"
 #include "fitter/partition/partition.h"
+#include "platform/dos_path.h"
+#include "platform/text_file.h"
 
 namespace vosk {
 
 int partition_struct::readLimitsFile() {
-    return 0;
+    const char *designName = parsed ? parsed->header(PLAdsgn::kDesignFileName) : nullptr;
+    if (!designName || !*designName)
+        return 0;
+    const std::string name = limitsFileName(designName);
+    const std::optional<std::string> host = dosToHostPath(name);
+    if (!host)
+        return 0;
+    TextLineReader in(*host);
+    if (!in.isOpen())
+        return 0;
+    if (!limitsFileAnnounced) {
+        limitsFileAnnounced = true;
+        msgSys().msg(8012).putString(name).apply(endMsg);
+    }
+    parsed->options.optionWord2 &= uint16_t(~OptionBlock::kRetryPartitioning);
+    LimitsFileReader(blocks, name).read(in);
+    return 1;
 }
 
 } // namespace vosk
