@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    std::ofstream("input.lim", std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char *>(data),
-                                                                        static_cast<std::streamsize>(size));
+    std::ofstream("input.lim", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
     vosk::partition_struct part;
     try {
         if (part.prepare(core->normalized) != 0)
