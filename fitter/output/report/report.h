@@ -1,7 +1,9 @@
 // The report object behind writeFittingReport: the figures every section
 // shares, gathered once per report, and one method per section. The
-// sections live in files named after them (report_frame.cpp, report_summaries.cpp,
-// report_rows.cpp, report_failures.cpp).
+// sections live in files named after them: report_frame.cpp (driver,
+// header, options, key, files), report_summaries.cpp, report_rows.cpp (pin
+// and macrocell rows, signal summary), report_tables.cpp (tabular
+// information, per-block tables) and report_failures.cpp.
 #pragma once
 
 #include <cstdint>
