@@ -6,7 +6,9 @@
 // information, per-block tables) and report_failures.cpp.
 #pragma once
 
+#include <climits>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,11 @@ private:
     DesignRef designIndexOf(uint16_t designIndex) const;
     std::string fanoutLetters(const ReportSignal &s) const;
     std::vector<PinRow> collectPinRows(int block);
+    // Each block's rows are collected once; the summary and the tables share them.
+    const std::vector<PinRow> &pinRowsOf(int block);
+    const std::vector<CellRow> &cellRowsOf(int block);
+    // The engine's capacity of a macrocell slot, asked once per report.
+    int slotCapacity(int block, int slot);
     void fillPinRow(PinRow &row, int signal);
     std::vector<CellRow> collectCellRows(int block);
     void fillCellRow(CellRow &row, int signal);
@@ -174,10 +181,13 @@ private:
     std::vector<int16_t> kindOfPinNode_;            // register kind found with it
     std::vector<std::vector<int>> signalsOfBlock_;  // signal indexes by block
     std::vector<MacrocellCounts> macrocellCounts_;
-    std::vector<int16_t> blockOfPinNode_;                   // by design pin/node index, -1 none
-    std::vector<const char *> nameOfClockPin_;              // by pin number
-    std::vector<std::pair<std::string, int>> signalByName_; // sorted; first record of each name
-    std::vector<FanoutList> fanoutLists_;                   // every object's lists, in listing order
+    std::vector<std::optional<std::vector<PinRow>>> pinRows_;   // by block
+    std::vector<std::optional<std::vector<CellRow>>> cellRows_; // by block
+    std::vector<std::vector<int>> capacities_;                  // by block and slot; kUnknown until asked
+    std::vector<int16_t> blockOfPinNode_;                       // by design pin/node index, -1 none
+    std::vector<const char *> nameOfClockPin_;                  // by pin number
+    std::vector<std::pair<std::string, int>> signalByName_;     // sorted; first record of each name
+    std::vector<FanoutList> fanoutLists_;                       // every object's lists, in listing order
     std::vector<bool> macrocellCountsDone_;
 };
 

@@ -217,7 +217,7 @@ std::vector<CellRow> REPORT::collectCellRows(int block) {
     for (int i = 0; i < slots; ++i) {
         CellRow &row = rows[size_t(i)];
         row.node = int16_t(dev.macrocellNode(uint16_t(block), uint16_t(i)));
-        const int capacity = fit.maxPtCapacity(block, i);
+        const int capacity = slotCapacity(block, i);
         if (!row.name.empty())
             row.aval = int16_t(row.ptCount < capacity ? capacity - row.ptCount : 0);
         else
@@ -291,8 +291,8 @@ void REPORT::writeSignalSummary() {
     std::vector<PinRow> pinRows;
     std::vector<CellRow> cellRows;
     for (int b = 0; b < blockCount; ++b) {
-        std::vector<PinRow> p = collectPinRows(b);
-        pinRows.insert(pinRows.end(), std::make_move_iterator(p.begin()), std::make_move_iterator(p.end()));
+        const std::vector<PinRow> &p = pinRowsOf(b);
+        pinRows.insert(pinRows.end(), p.begin(), p.end());
     }
     if (type == 1)
         for (size_t k = 0; k < signals->size(); ++k)
@@ -304,8 +304,8 @@ void REPORT::writeSignalSummary() {
             }
     sortByName(pinRows);
     for (int b = 0; b < blockCount; ++b) {
-        std::vector<CellRow> c = collectCellRows(b);
-        cellRows.insert(cellRows.end(), std::make_move_iterator(c.begin()), std::make_move_iterator(c.end()));
+        const std::vector<CellRow> &c = cellRowsOf(b);
+        cellRows.insert(cellRows.end(), c.begin(), c.end());
     }
     if (type == 1)
         for (size_t k = 0; k < signals->size(); ++k)

@@ -2,6 +2,8 @@
 // signal predicates and per-block figures that later sections share. The
 // figures come from the engine after placement (type 2 and above) and from
 // the partition and the engine's signal records after a partitioning failure.
+#include <algorithm>
+
 #include "fitter/core/device/device.h"
 #include "fitter/core/normalized/logical_design.h"
 #include "fitter/output/report/report.h"
@@ -16,6 +18,9 @@ void REPORT::buildLookups() {
             signalsOfBlock_[size_t(b)].push_back(int(k));
     }
     macrocellCounts_.assign(size_t(blockCount), {});
+    pinRows_.assign(size_t(blockCount), std::nullopt);
+    cellRows_.assign(size_t(blockCount), std::nullopt);
+    capacities_.assign(size_t(blockCount), {});
     macrocellCountsDone_.assign(size_t(blockCount), false);
 
     // Design pin/node index -> the first placement object that carries it,
@@ -41,6 +46,31 @@ void REPORT::buildLookups() {
         if (o.inputReg())
             note(o.inputReg()->pairLink(), &o, int16_t(o.inputReg()->kind()));
     });
+}
+
+int REPORT::slotCapacity(int block, int slot) {
+    std::vector<int> &row = capacities_[size_t(block)];
+    if (row.empty())
+        row.assign(size_t(std::max(in.fit->macrocellSlotCount(block), 0)), INT_MIN);
+    if (slot < 0 || size_t(slot) >= row.size())
+        return in.fit->maxPtCapacity(block, slot);
+    if (row[size_t(slot)] == INT_MIN)
+        row[size_t(slot)] = in.fit->maxPtCapacity(block, slot);
+    return row[size_t(slot)];
+}
+
+const std::vector<PinRow> &REPORT::pinRowsOf(int block) {
+    auto &rows = pinRows_[size_t(block)];
+    if (!rows)
+        rows = collectPinRows(block);
+    return *rows;
+}
+
+const std::vector<CellRow> &REPORT::cellRowsOf(int block) {
+    auto &rows = cellRows_[size_t(block)];
+    if (!rows)
+        rows = collectCellRows(block);
+    return *rows;
 }
 
 bool REPORT::needsIoPin(const ReportSignal &s) const {
@@ -74,7 +104,7 @@ const MacrocellCounts &REPORT::blockMacrocellCounts(int block) {
             else if (pts >= 2)
                 ++c.usedMulti;
         } else {
-            const int capacity = fit.maxPtCapacity(block, i);
+            const int capacity = slotCapacity(block, i);
             if (capacity == 1)
                 ++c.free1;
             else if (capacity > 1)

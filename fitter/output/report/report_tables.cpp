@@ -279,7 +279,7 @@ void REPORT::writeLogicMacrocells(int block) {
     if (std::none_of(ofBlock.begin(), ofBlock.end(), [&](int k) { return occupiesCell((*signals)[size_t(k)]); }))
         return;
     const bool inputRegisters = in.dev->hasInputRegisters();
-    const std::vector<CellRow> rows = collectCellRows(block);
+    const std::vector<CellRow> &rows = cellRowsOf(block);
     std::string &out = rptStream;
     out += formatText("\n\nBLOCK %c LOGIC MACROCELLS ", blockLetter(block));
     if (inputRegisters)
@@ -333,7 +333,7 @@ void REPORT::writeLogicMacrocells(int block) {
 }
 
 void REPORT::writeIoPins(int block) {
-    std::vector<PinRow> rows = collectPinRows(block);
+    std::vector<PinRow> rows = pinRowsOf(block);
     bool show = std::any_of(rows.begin(), rows.end(), [](const PinRow &r) { return !r.name.empty(); });
     for (const int k : signalsOfBlock_[size_t(block)])
         show = show || (needsIoPin((*signals)[size_t(k)]) && in.fit->pinOfSignal(k) == -1);

@@ -149,3 +149,29 @@ TEST_F(Report, HeaderOptionsAndKeyFollowTheDeviceAndTheOptions) {
 
 } // namespace
 } // namespace vosk::test
+
+namespace vosk::test {
+namespace {
+
+// The engine's capacity search can be slow: one question per macrocell.
+struct CountingFit : HandFit {
+    mutable int capacityQuestions = 0;
+    int maxPtCapacity(int block, int slot) const override {
+        ++capacityQuestions;
+        return HandFit::maxPtCapacity(block, slot);
+    }
+};
+
+TEST_F(Report, EachCapacityIsAskedOncePerReport) {
+    loadExample("decoder3to8.pla");
+    CountingFit fit;
+    handPlace(fit, loaded_->normalized, *loaded_->dev);
+    ReportInputs in = inputs();
+    in.fit = &fit;
+    in.hasRoutingTable = true;
+    writeFittingReport(in, 5);
+    EXPECT_EQ(fit.capacityQuestions, loaded_->dev->blockCount() * loaded_->dev->macrocellsPerBlock());
+}
+
+} // namespace
+} // namespace vosk::test
