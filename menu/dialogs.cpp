@@ -60,6 +60,7 @@ int Shell::fileNamePrompt(std::string &name, int row, int col, int kind) {
     std::string text = name;
     Field &f = form.addField(0, 1, std::string(size_t(width), 'X'), &text, 1024);
     f.help = "251";
+    f.flags |= fieldflag::kClearOnFirstKey;
     f.prompt = kind == 1   ? "Enter directory name,  <Esc> to exit"
                : kind == 2 ? "Enter program option(s),  <Esc> to exit"
                            : "Enter full file name, <Esc> to exit";
@@ -124,6 +125,7 @@ int Shell::designNameDialog(int row, int col, int kind) {
         pattern = value(KEY_DESIGN_FILE) == kNone ? "*.pds" : value(KEY_DESIGN_FILE);
     Field &f = form.addField(1, 16, std::string(12, 'X'), &pattern, 1024);
     f.help = kind == 2 ? "110" : "120";
+    f.flags |= fieldflag::kClearOnFirstKey;
     f.prompt = hintFileName();
     f.check = [this] { return plainFileNameCheck(); };
     formMode = std::uint8_t(kind);

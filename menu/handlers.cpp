@@ -51,7 +51,15 @@ int Shell::setupMenuHandler() {
         showStatusMessage(19);
         return 0;
     }
-    return -999; // the compilation, simulation and synthesis forms
+    if (item == 1) {
+        if (compilationForm(10, 6))
+            fittingForm(4, 18);
+    } else if (item == 2) {
+        simulationForm(11, 6, 0);
+    } else if (item == 3) {
+        synthesisForm(12, 6);
+    }
+    return 0;
 }
 
 int Shell::editMenuHandler() {

@@ -158,6 +158,15 @@ public:
     int confirmAbort();
     int environmentForm(int row, int col);
 
+    // ---- option forms (option_forms.cpp) ----
+    int synthesisForm(int row, int col);
+    int simulationForm(int row, int col, int run);
+    int fittingForm(int row, int col);
+    int compilationForm(int row, int col);
+    int simulationSourceCheck(const std::string &file, const std::string &design, int kind);
+    void placementKey(int key);
+    int simulationPlan = 0;
+
     // ---- menu handlers (handlers.cpp) ----
     int fileMenuHandler();
     int setupMenuHandler();

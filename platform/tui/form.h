@@ -69,7 +69,7 @@ struct Field {
     bool protect = false;                // no typing (choice fields)
     const MemoryFile *choices = nullptr; // F2 choice list: the section choiceKey of this file
     std::string choiceKey;
-    int skipDown = 0; // on a field holding "N": moving down from it skips this many fields more
+    int skipDown = 0; // on a field holding "N": moving down from it lands this many fields further on
     int backHook = 0; // moving up from it: the field this many above the target, when "N", is taken
 
     // Menu items: the text, its hot character's index, and a sub-menu or a

@@ -280,10 +280,12 @@ bool Kit::_line_ed() {
                 hooks.placementKey(code);
                 continue;
             }
-            if (!menu && firstKey && isOrdinary(code) && (f.flags & fieldflag::kClearOnFirstKey) &&
-                !(f.flags & (fieldflag::kNoClear | fieldflag::kEndRingsBell)) && f.cursor == 0)
-                kdcleof();
-            firstKey = false;
+            if (!menu && firstKey && isOrdinary(code)) {
+                if ((f.flags & fieldflag::kClearOnFirstKey) &&
+                    !(f.flags & (fieldflag::kNoClear | fieldflag::kEndRingsBell)) && f.cursor == 0)
+                    kdcleof();
+                firstKey = false;
+            }
             formAction = action::kNone;
             targetField = currentForm->current;
             const KeyBinding *b = lookup(table, code);
@@ -416,7 +418,7 @@ int Kit::formRead(int startField, Form &form, bool wrap) {
         int to = form.current;
         // Skip hooks: a "N" answer skips the fields that depend on it, both ways.
         if (to > from && form.field(from).skipDown > 0 && holdsNo(form.field(from)))
-            to = std::min(to + form.field(from).skipDown, form.count() - 1);
+            to = std::max(to, std::min(from + form.field(from).skipDown, form.count() - 1));
         if (to >= 0 && to < from && form.field(from).backHook > 0) {
             int above = to - form.field(from).backHook;
             if (above >= 0 && holdsNo(form.field(above)))

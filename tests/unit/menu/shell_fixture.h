@@ -40,6 +40,7 @@ protected:
         fs::create_directories(scratch / "root/DAT");
         fs::create_directories(scratch / "work");
         fs::copy_file(fs::path(VOSK_SOURCE_DIR) / "data/master/setup.vkn", scratch / "root/DAT/setup.vkn");
+        fs::copy_file(fs::path(VOSK_SOURCE_DIR) / "data/txt.inf", scratch / "root/DAT/txt.inf");
         savedCwd = fs::current_path();
         fs::current_path(scratch / "work");
         setenv("VOSK_DRIVE_C", (scratch / "c").c_str(), 1);

@@ -224,9 +224,9 @@ TEST(FormSkipHooks, BothWays) {
     std::string v[5] = {"Y", "N", "2", "3", "x"};
     for (int i = 0; i < 5; ++i)
         form.addField(i, 0, "X", &v[i]);
-    form.field(1).skipDown = 2;
+    form.field(1).skipDown = 3; // from 1 over 2 and 3 to 4
     form.field(4).backHook = 2;
-    kit.memory()->push({key::kTab, key::kTab, key::kEsc}); // 0 -> 1 -> (skip 2, 3) 4
+    kit.memory()->push({key::kTab, key::kTab, key::kEsc});
     kit.formRead(0, form, false);
     EXPECT_EQ(form.current, 4);
     kit.memory()->push({key::kUp, key::kEsc}); // 4 -> 3, two above 3 is field 1 holding N: lands on 1
