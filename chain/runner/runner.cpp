@@ -131,7 +131,8 @@ void Runner::runnerInit() {
     if (!dbg_.empty() && dbg_[0] == 'D') {
         std::string name = setExtension(setup_.value(KEY_DESIGN_FILE), ".dbg");
         auto path = dosToHostPath(name);
-        if (path && std::filesystem::is_regular_file(*path))
+        std::error_code ignored;
+        if (path && std::filesystem::is_regular_file(*path, ignored))
             debugLog_ = std::fopen(path->c_str(), "a+");
         debug_ = debugLog_ != nullptr;
     }
@@ -323,7 +324,8 @@ int Runner::runProgCode(int code, const std::string &designArg, const std::strin
         if (code == 50) {
             // The flow's tree file is emptied, or gets back the one flow 52 saved.
             const std::string saved = hostPathOf("VOSKAN2.TRE");
-            if (std::filesystem::exists(saved))
+            std::error_code ignored;
+            if (std::filesystem::exists(saved, ignored))
                 copyTextFile(saved, hostPathOf(treeName_));
             else if (std::FILE *emptied = std::fopen(hostPathOf(treeName_).c_str(), "w"))
                 std::fclose(emptied);
