@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fitter/output/assembly/block_routing.h"     // BlockClockUse: a block's clock-use record
 #include "fitter/placeroute/records/signal_records.h" // EqSignalType: the report's type codes
 
 namespace vosk {
@@ -30,11 +31,6 @@ struct ReportSignal {
     std::vector<uint16_t> fanout;   // per block: nonzero when needed there
     std::vector<uint16_t> unrouted; // per block: 1 when not routed there
 };
-
-// One block's clock-use record: four codes per device clock index (0 unused,
-// 1 both polarities, 2 polarity 1, 3 polarity 0) and two shared control-term
-// choices; built as 0, 0, 0, 0, 2, 2.
-using BlockClockUse = std::array<int16_t, 6>;
 
 // What the engine's counts-only detail report refreshes for a placement
 // failure.
