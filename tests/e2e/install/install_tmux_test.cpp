@@ -8,6 +8,7 @@
 #include "tests/support/scratch_dir.h"
 
 #include <filesystem>
+#include <map>
 
 namespace fs = std::filesystem;
 using vosk::test::ScratchDir;
@@ -43,10 +44,15 @@ protected:
         fs::copy(*sets_ / "disks", dir_ / "disks", fs::copy_options::recursive);
     }
     // Starts DISK1/install with drive C on the scratch directory.
-    void start(const std::vector<std::string> &args = {"-N"}) {
-        ASSERT_TRUE(
-            tmux_.start(dir_ / "disks/DISK1/install", args, dir_.path().string(), {{"VOSK_DRIVE_C", dir_ / "c"}}));
+    void start(const std::vector<std::string> &args = {"-N"}, std::map<std::string, std::string> env = {}) {
+        env["VOSK_DRIVE_C"] = dir_ / "c";
+        ASSERT_TRUE(tmux_.start(dir_ / "disks/DISK1/install", args, dir_.path().string(), env));
         ASSERT_TRUE(tmux_.waitFor("Press any key to continue"));
+    }
+    // Past the title to the form.
+    void toForm() {
+        tmux_.sendKeys({"x"});
+        ASSERT_TRUE(tmux_.waitFor("VOSKAN Installation"));
     }
     bool has(const std::string &rest) const { return fs::exists(dir_.path() / "c" / rest); }
     std::string c(const std::string &rest) const { return dir_.read("c/" + rest); }
@@ -150,6 +156,63 @@ TEST_F(InstallInTmux, FieldMessagesAndTheAbortQuestion) {
     tmux_.sendKeys({"Enter"}); // Y is preset
     EXPECT_EQ(tmux_.waitExit(), 0);
     EXPECT_FALSE(has("VOSKAN"));
+}
+
+TEST_F(InstallInTmux, LowSpaceOpensTheDiskSpaceDialog) {
+    start({}, {{"VOSK_TEST_FREE_BYTES", "1000"}});
+    toForm();
+    tmux_.sendKeys({"Down", "c", "Enter"});
+    ASSERT_TRUE(tmux_.waitFor("Disk Space"));
+    EXPECT_TRUE(tmux_.waitFor("Available Bytes          1000"));
+    EXPECT_TRUE(tmux_.waitFor("Required  Bytes       5000000"));
+    EXPECT_TRUE(tmux_.waitFor("Continue with install? Y/N N"));
+    tmux_.sendKeys({"Enter"}); // N: the cursor stays in the drive field
+    ASSERT_TRUE(
+        tmux_.waitForRow(3, "║       ... on Drive                 C                                         ║"));
+    tmux_.sendKeys({"Escape"});
+    ASSERT_TRUE(tmux_.waitFor("Aborting Installation"));
+    tmux_.sendKeys({"Enter"});
+    EXPECT_EQ(tmux_.waitExit(), 0);
+    EXPECT_FALSE(has("VOSKAN"));
+}
+
+TEST_F(InstallInTmux, OverwritingAnInstallationSkipsTheSpaceCheck) {
+    dir_.write("c/VOSKAN/EXE/VOSKAN", "#!/bin/sh\n");
+    fs::permissions(dir_ / "c/VOSKAN/EXE/VOSKAN", fs::perms::owner_all);
+    start({}, {{"VOSK_TEST_FREE_BYTES", "1000"}});
+    toForm();
+    tmux_.sendKeys({"Down", "Down", "F5"});
+    tmux_.sendText("\\VOSKAN\\");
+    tmux_.sendKeys({"Enter"});
+    ASSERT_TRUE(tmux_.waitFor("Overwriting Existing VOSKAN Software"));
+    const std::string underTheDialog =
+        "║   Update AUTOEXEC.BAT ?            Y                                         ║";
+    tmux_.sendKeys({"Enter"}); // Y is preset
+    ASSERT_TRUE(tmux_.waitForRow(10, underTheDialog));
+    tmux_.sendKeys({"F10"});
+    // F10 runs every check: the root's question comes again, the space check
+    // is gone.
+    ASSERT_TRUE(tmux_.waitFor("Overwriting Existing VOSKAN Software"));
+    tmux_.sendKeys({"Enter"});
+    ASSERT_TRUE(tmux_.waitFor("Final Installation Notes", 20000));
+    tmux_.sendKeys({"x"});
+    EXPECT_EQ(tmux_.waitExit(), 0);
+    EXPECT_TRUE(has("VOSKAN/DAT/SETUP.VKN"));
+}
+
+TEST_F(InstallInTmux, ThePortChosenWithF2ReachesBothSettingsFiles) {
+    start();
+    toForm();
+    tmux_.sendKeys({"Down", "Down", "Down", "Down", "F2"});
+    ASSERT_TRUE(tmux_.waitFor("lpt3"));
+    tmux_.sendKeys({"Down", "Enter"});
+    ASSERT_TRUE(tmux_.waitFor("programming via cable? lpt2"));
+    tmux_.sendKeys({"F10"});
+    ASSERT_TRUE(tmux_.waitFor("Final Installation Notes", 20000));
+    tmux_.sendKeys({"x"});
+    EXPECT_EQ(tmux_.waitExit(), 0);
+    EXPECT_EQ(c("VOSKAN/EXE/VOSKPRO.STF"), "device_data = C:\\VOSKAN\\EXE\\;\nport = lpt2;\n");
+    EXPECT_NE(c("VOSKAN/DAT/SETUP.VKN").find("\n[JTAG_PORT]=lpt2\n"), std::string::npos);
 }
 
 TEST(InstallWithoutTerminal, SaysSoAndEndsWithOne) {

@@ -145,6 +145,14 @@ TEST_F(InstallFormTest, LowSpaceOpensTheDialogAndNKeepsTheDrive) {
     EXPECT_EQ(form_.form().current, 1);
 }
 
+TEST_F(InstallFormTest, F10StillInstallsAfterACheckAskedItsQuestion) {
+    dir_.write("c/VOSKAN/EXE/VOSKAN", "#!/bin/sh\n");
+    std::filesystem::permissions(dir_ / "c/VOSKAN/EXE/VOSKAN", std::filesystem::perms::owner_all);
+    keys({key::kF10, key::kEnter}); // the root check asks; Y is preset
+    EXPECT_TRUE(form_.read());
+    EXPECT_EQ(ui_.messages, (std::vector<std::string>{"Warning: VOSKAN Software already installed"}));
+}
+
 TEST_F(InstallFormTest, HelpShowsTheFieldsSection) {
     // F1 on the drive field, then any key closes the help.
     keys({key::kDown, key::kF1, 'x', key::kF10});
