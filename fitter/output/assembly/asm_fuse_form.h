@@ -79,6 +79,20 @@ public:
     void setXorTerm();
     void allocateClusterTerms();
 
+    // Macrocell clocks, controls, polarity and I/O cells of curBlock and
+    // curObject (curRegister its macrocell register).
+    void setBlockClockFuses();
+    void setSharedControls();
+    uint16_t blockClockIndex(uint16_t pin, uint16_t polarity);
+    void setPinFeedback();
+    void setNodeFeedback();
+    void setInputRegister();
+    void setOutputEnable();
+    void checkIndividualControl();
+    void linkCellToPin();
+    void chooseCellClock();
+    void chooseSetResetPolarity();
+
     // Construction steps and the checks the JEDEC writer runs first.
     void presetSwitchMatrix();
     void initCellDefaults();
@@ -147,6 +161,11 @@ private:
     uint16_t clusterRowOwnerBase(uint16_t i) const;
     void reportRow(uint16_t number);
     void markScanCell(uint16_t index);
+    bool isDevicePin(uint16_t n) const;
+    void checkSharedSetReset(uint16_t &individual);
+    void checkBlockClock(uint16_t &individual);
+    void reportClockPin(uint16_t pin, bool clockPin);
+    void programTermClock();
 };
 
 } // namespace vosk

@@ -3,11 +3,6 @@
 // product-term rows and the literal sense of a design read and prepared by
 // the real core.
 
-#include <fstream>
-
-#include "fitter/core/normalized/logical_design.h"
-#include "fitter/core/prep/design_prep.h"
-#include "fitter/core/reader/pla_reader.h"
 #include "tests/unit/fuse_map/fuse_test_support.h"
 
 namespace vosk::fusetest {
@@ -259,48 +254,6 @@ TEST(AddOnce, EntersOnceAndRefusesAFullList) {
     EXPECT_EQ(addOnce(list, 3, 83), 1);
     EXPECT_EQ(list[2], 62);
 }
-
-// A design read and prepared by the core, normalized without its checks.
-class DesignFuseTest : public FuseTest {
-protected:
-    void read(const std::string &text, uint16_t number) {
-        const std::string path = (dir_ / "design.pla").string();
-        std::ofstream(path) << text;
-        parsed_ = std::make_unique<PLAdsgn>();
-        PLAinput reader;
-        parsed_->setHeader(PLAdsgn::kInputFileName, path);
-        ASSERT_EQ(readPlaFile(reader, *parsed_), 0);
-        device_ = std::make_unique<device>(number, std::string(VOSK_RUN_DIR) + "/");
-        runPla2db(*parsed_, *device_);
-        dsgn_ = std::make_unique<logicalDsgn>();
-        test::normalizeDesign(*dsgn_, *parsed_, *device_, true, nullptr, nullptr);
-        form_ = std::make_unique<asm_fuse_form>(*device_, parsed_.get());
-        form_->design = dsgn_.get();
-        form_->literalIter.design = dsgn_.get();
-        messages();
-    }
-    void TearDown() override {
-        form_.reset();
-        dsgn_.reset();
-        parsed_.reset();
-        releaseProductTermStorage();
-        FuseTest::TearDown();
-    }
-    uint16_t objectOf(const std::string &name) {
-        uint16_t found = 0xFFFF;
-        forEachObject(*dsgn_, [&](uint16_t i, placeObj &p) {
-            if (dsgn_->symbolName(p.symbol()) == name)
-                found = i;
-        });
-        EXPECT_NE(found, 0xFFFF) << name;
-        return found;
-    }
-    placeObj &object(const std::string &name) { return dsgn_->placeObjList[objectOf(name)]; }
-
-    std::unique_ptr<PLAdsgn> parsed_;
-    std::unique_ptr<device> device_;
-    std::unique_ptr<logicalDsgn> dsgn_;
-};
 
 const char *const kTwoInputs = "#ZAQ DEVICE VOSK835\n#ZAQ PIN a:3 b-:4 y:5\n"
                                ".type f\n.i 2\n.o 1\n.ilb a b\n.ob y\n.p 1\n11 1\n.e\n";
