@@ -25,15 +25,15 @@ bool oneOrTwo(uint16_t code) {
 void asm_fuse_form::setBlockClockFuses() {
     if (!curClockUse)
         return;
-    const uint16_t *code = curClockUse->clockCode;
-    setBlockClocks(curBlock, 0, code[0], 1, code[1]);
-    setBlockClocks(curBlock, 2, code[2], 3, code[3]);
+    const BlockClockUse &use = *curClockUse;
+    setBlockClocks(curBlock, 0, uint16_t(use[0]), 1, uint16_t(use[1]));
+    setBlockClocks(curBlock, 2, uint16_t(use[2]), 3, uint16_t(use[3]));
 }
 
 void asm_fuse_form::setSharedControls() {
     uint16_t terms[2] = {0, 0};
     for (int k = 0; k < 2 && curClockUse; ++k) {
-        terms[k] = curClockUse->sharedTerm[k];
+        terms[k] = uint16_t((*curClockUse)[kSharedTermSlot + k]);
         if (terms[k] == kTermVcc)
             msgSys().msg(4538).apply(endMsg);
         else if (terms[k] == kTermNone)
@@ -62,7 +62,7 @@ uint16_t asm_fuse_form::blockClockIndex(uint16_t pin, uint16_t polarity) {
         return uint16_t(internalError() + kNone);
     if (globalClockObject[c] == -1)
         return kNone;
-    const uint16_t u = curClockUse ? curClockUse->clockCode[c] : 0;
+    const uint16_t u = curClockUse ? uint16_t((*curClockUse)[c]) : 0;
     const bool offered = polarity == 0 ? (u == 1 || u == 3) : (u == 1 || u == 2);
     if (!offered)
         return kNone;
@@ -196,7 +196,7 @@ void asm_fuse_form::checkBlockClock(uint16_t &individual) {
     curCode = curRegister->clockTerm();
     if (curCode == kTermNone) {
         if (design->clockKind(*curRegister) == 1 &&
-            !(defaultClock == 1 && curClockUse && oneOrTwo(curClockUse->clockCode[0])))
+            !(defaultClock == 1 && curClockUse && oneOrTwo(uint16_t((*curClockUse)[0]))))
             individual = 1;
         return;
     }
@@ -277,7 +277,7 @@ void asm_fuse_form::chooseCellClock() {
     if (curCode == kTermNone) {
         if (design->clockKind(*curRegister) == 1) {
             if (!curRegister->clockPolarity() || defaultClock == 0 || !curClockUse ||
-                !oneOrTwo(curClockUse->clockCode[0]))
+                !oneOrTwo(uint16_t((*curClockUse)[0])))
                 msgSys().msg(4524).apply(endMsg);
             else if (combinatorial)
                 msgSys().msg(4542).apply(endMsg);

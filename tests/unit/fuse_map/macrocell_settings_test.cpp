@@ -52,7 +52,7 @@ protected:
 TEST_F(ClockTest, BlockClockIndexes) {
     read(clockedDesign("1-- ~1~1"), 835);
     asm_fuse_form &f = *form_;
-    BlockClockUse use;
+    BlockClockUse use = newBlockClockUse();
     f.curClockUse = &use;
     for (int c = 0; c < 4; ++c)
         f.globalClockObject[c] = 0;
@@ -67,7 +67,7 @@ TEST_F(ClockTest, BlockClockIndexes) {
                                            {2, 0, {1000, 1000, 1000, 1000}},
                                            {3, 0, {1, 0, 3, 2}},
                                            {0, 1, {1000, 1000, 1000, 1000}}}) {
-        std::fill(std::begin(use.clockCode), std::end(use.clockCode), c.code);
+        std::fill(use.begin(), use.begin() + 4, int16_t(c.code));
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(f.blockClockIndex(pins[k], c.polarity), c.lines[k]) << c.code << "/" << c.polarity << "/" << k;
     }
@@ -82,8 +82,8 @@ TEST_F(ClockTest, BlockClockIndexes) {
 // the true polarity: individual control, a product-term clock, one report.
 TEST_F(ClockTest, PolarityTheBlockDoesNotOfferTakesAProductTermClock) {
     read(clockedDesign("0-- ~1~1"), 835);
-    BlockClockUse use;
-    use.clockCode[0] = 2;
+    BlockClockUse use = newBlockClockUse();
+    use[0] = 2;
     setUpBlock(use);
     asm_fuse_form &f = *form_;
     clockCell("q", 0);
@@ -102,7 +102,7 @@ TEST_F(ClockTest, PolarityTheBlockDoesNotOfferTakesAProductTermClock) {
     EXPECT_EQ(f.curRegister->individualControl(), 1);
 
     // The same literal on a block with both polarities uses the block clock.
-    use.clockCode[0] = 1;
+    use[0] = 1;
     setUpBlock(use);
     clockCell("q", 2);
     EXPECT_EQ(f.curRegister->individualControl(), 0);
@@ -112,8 +112,8 @@ TEST_F(ClockTest, PolarityTheBlockDoesNotOfferTakesAProductTermClock) {
 
 TEST_F(ClockTest, NonClockPinReportedOncePerBlock) {
     read(clockedDesign("-1- ~1~1"), 835);
-    BlockClockUse use;
-    use.clockCode[0] = 1;
+    BlockClockUse use = newBlockClockUse();
+    use[0] = 1;
     setUpBlock(use);
     clockCell("q", 0);
     const Messages m = messages();
