@@ -30,6 +30,11 @@ struct ScanRecord {
     uint16_t listPosition = 0; // position of the pin in the model's DED_IN or CLK list
 };
 
+// The placement object whose pin, macrocell or input register carries a
+// routed number for an array-input kind (0 pin, 1 node, 2 input register);
+// 1000 and message 4544 when none does.
+uint16_t placeObjOfInput(logicalDsgn &design, const device &dev, uint16_t number, uint16_t kind);
+
 class asm_fuse_form : public fuse_form {
 public:
     // Builds the fuse form with every macrocell's cellFuseC and every
@@ -92,6 +97,10 @@ public:
     void linkCellToPin();
     void chooseCellClock();
     void chooseSetResetPolarity();
+
+    // Fills blockObjects with curBlock's placement objects; block 0's pass
+    // also records the global clocks and the default-clock flag.
+    void collectBlockObjects();
 
     // Construction steps and the checks the JEDEC writer runs first.
     void presetSwitchMatrix();

@@ -168,3 +168,40 @@ TEST_F(ClockTest, SetResetPolarityAgainstTheSharedTerms) {
 
 } // namespace
 } // namespace vosk::fusetest
+
+namespace vosk::fusetest {
+namespace {
+
+TEST_F(ClockTest, BlockObjectsAndRoutedInputs) {
+    read(clockedDesign("1-- ~1~1"), 835);
+    asm_fuse_form &f = *form_;
+    for (const char *name : {"d", "q", "r"})
+        object(name).setBlock(1);
+    object("clk").setClockClass(1);
+    object("q").macrocell()->setNumber(10);
+    f.curBlock = 0;
+    f.collectBlockObjects();
+    EXPECT_EQ(f.listCount, 3);
+    std::vector<uint16_t> listed;
+    forEachValid(f.blockObjects, [&](uint16_t, uint16_t &object) { listed.push_back(object); });
+    EXPECT_EQ(listed, (std::vector<uint16_t>{objectOf("d"), objectOf("q"), objectOf("r")}));
+    EXPECT_EQ(f.globalClockObject[0], objectOf("clk"));
+    EXPECT_EQ(f.defaultClock, 1);
+    f.curBlock = 1;
+    f.collectBlockObjects();
+    EXPECT_EQ(f.listCount, 0);
+    EXPECT_EQ(messages(), Messages{});
+
+    const device &dev = test::runTreeDevice(835);
+    EXPECT_EQ(placeObjOfInput(*dsgn_, dev, 20, 0), objectOf("clk"));
+    EXPECT_EQ(placeObjOfInput(*dsgn_, dev, 4, 0), objectOf("q"));
+    EXPECT_EQ(placeObjOfInput(*dsgn_, dev, 10, 1), objectOf("q"));
+    EXPECT_EQ(messages(), Messages{});
+    EXPECT_EQ(placeObjOfInput(*dsgn_, dev, 99, 0), 1000);
+    EXPECT_EQ(placeObjOfInput(*dsgn_, dev, 4, 1), 1000);
+    EXPECT_EQ(placeObjOfInput(*dsgn_, dev, 4, 3), 1000);
+    EXPECT_EQ(messages(), (Messages{"4544 Pin 99", "4544 Node 4", "4544 Node 4"}));
+}
+
+} // namespace
+} // namespace vosk::fusetest
