@@ -218,4 +218,98 @@ int Shell::environmentForm(int row, int col) {
     return 0;
 }
 
+namespace {
+
+// The two file names (and for the disassembly the device) of a job dialog.
+int fileJobDialog(Shell &shell, int kind, std::string &input, std::string &output, std::string *device, int row,
+                  int col) {
+    Kit &k = shell.kit();
+    Form form;
+    form.window.define(WindowSpec(row, col, device ? 5 : 4, 40, Border::Double, 3));
+    std::string in = input, out = output, dev = device ? *device : "";
+    const char *help = device ? (kind == 0 ? "344" : "346") : "347";
+    form.addText(0, 3, "Input file name:");
+    form.addText(1, 3, "Output file name:");
+    for (std::string *v : {&in, &out}) {
+        Field &f = form.addField(v == &in ? 0 : 1, 21, std::string(15, 'X'), v, 1024);
+        f.help = help;
+        f.prompt = hintFileName();
+        f.flags |= fieldflag::kClearOnFirstKey;
+        f.check = [&shell] { return shell.plainFileNameCheck(); };
+    }
+    MemoryFile *choices = device ? shell.loadChoiceFile(2000, 80) : nullptr;
+    if (device) {
+        if (!choices)
+            return 0;
+        form.addText(2, 3, "Device name:");
+        Field &f = form.addField(2, 21, std::string(15, 'X'), &dev);
+        f.help = help;
+        f.protect = true;
+        f.choices = choices;
+        f.choiceKey = "*MKT_DEVICE";
+        f.prompt = std::string("Protected: <") + kUpDown + "> move cursor, <F2> choice, <F10> form ok, <Esc> abort";
+    }
+    shell.pickRow = row;
+    shell.pickColumn = col;
+    shell.formMode = 0;
+    k.fm_up(form);
+    int start = 0, result = 0;
+    int checkKind = device ? kind : 2;
+    for (;;) {
+        if (k.formRead(start, form, true) != action::kAccept)
+            break;
+        size_t lead = in.find_first_not_of(' ');
+        in = lead == std::string::npos ? "" : in.substr(lead);
+        if (!shell.defaultExtensionCheck(in, checkKind, 0)) {
+            start = 0;
+            k.formUpdate(form);
+            continue;
+        }
+        out = noBlanks(out);
+        if (!shell.defaultExtensionCheck(out, checkKind, 1)) {
+            start = 1;
+            k.formUpdate(form);
+            continue;
+        }
+        result = 1;
+        break;
+    }
+    k.formDown(form);
+    input = in;
+    output = out;
+    if (device) {
+        *device = dev;
+        shell.deviceFamilyFlag = dev.compare(0, 4, "VOSK") == 0;
+    }
+    return result;
+}
+
+} // namespace
+
+int Shell::disassemblyDialog(int kind, std::string &input, std::string &output, std::string &device, int row, int col) {
+    return fileJobDialog(*this, kind, input, output, &device, row, col);
+}
+
+int Shell::inputOutputDialog(std::string &input, std::string &output, int row, int col) {
+    return fileJobDialog(*this, 2, input, output, nullptr, row, col);
+}
+
+int Shell::showPackingChoices(int row, int col, Window &window, bool show) {
+    static const char *const kTexts[] = {"Maximize packing of logic blocks?", "Expand small PT spacing?",
+                                         "Expand all PT spacing?"};
+    if (show) {
+        // Bytes 43 to 45 of record 20 belong to no key: they show as blanks.
+        for (int i = 0; i < 3; ++i) {
+            window.write(row + i, col, kTexts[i]);
+            window.write(row + i, col + 39, "< >");
+        }
+        packingShown = true;
+    } else if (packingShown) {
+        for (int i = 0; i < 3; ++i)
+            window.write(row + i, col, std::string(42, ' '));
+        packingShown = false;
+    }
+    return 1;
+}
+
 } // namespace vosk::menu

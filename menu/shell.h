@@ -157,6 +157,11 @@ public:
     int designNameDialog(int row, int col, int kind);
     int confirmAbort();
     int environmentForm(int row, int col);
+    int disassemblyDialog(int kind, std::string &input, std::string &output, std::string &device, int row, int col);
+    int inputOutputDialog(std::string &input, std::string &output, int row, int col);
+    int showPackingChoices(int row, int col, tui::Window &window, bool show);
+    bool deviceFamilyFlag = false;
+    bool packingShown = false;
 
     // ---- option forms (option_forms.cpp) ----
     int synthesisForm(int row, int col);

@@ -190,6 +190,15 @@ bool Kit::fm_up(Form &form) {
         error = 71;
         return false;
     }
+    // A form placed past the screen's edge is moved back onto it.
+    WindowSpec spec = form.window.spec();
+    int row = std::clamp(spec.row, 0, std::max(Screen::kRows - spec.rows, 0));
+    int col = std::clamp(spec.col, 0, std::max(Screen::kCols - spec.cols, 0));
+    if (row != spec.row || col != spec.col) {
+        spec.row = row;
+        spec.col = col;
+        form.window.define(spec);
+    }
     form.window.show(screen_);
     return formUpdate(form);
 }

@@ -277,4 +277,27 @@ TEST_F(MenuRun, EditorPickerViewerAndTheMerge) {
     tmux.sendKeys({"Escape"});
 }
 
+TEST_F(MenuRun, CompilationThenFittingFormsLeaveBothScreens) {
+    if (!TmuxSession::available())
+        GTEST_SKIP() << "tmux is not installed";
+    fs::copy_file(fs::path(VOSK_SOURCE_DIR) / "data/txt.inf", scratch / "root/DAT/txt.inf");
+    writeFile(scratch / "work/d.pds", "CHIP mine VOSK835\n");
+    ASSERT_TRUE(startInTmux({"d.pds"}));
+    ASSERT_TRUE(tmux.waitFor("Device Name  : VOSK835"));
+    tmux.sendKeys({"Down", "Down", "Down", "Enter", "Down", "Enter"});
+    ASSERT_TRUE(tmux.waitFor("COMPILATION OPTIONS"));
+    tmux.sendKeys({"F10"});
+    ASSERT_TRUE(tmux.waitFor("VOSK FITTING OPTIONS"));
+    EXPECT_TRUE(tmux.waitFor("Save last successful placement            <F3>"));
+    tmux.sendKeys({"F10"});
+    ASSERT_TRUE(tmux.waitFor("Logic synthesis options"));
+    for (int i = 0; i < 100 && readFile(scratch / "work/comp_stp.inf").find("FITTING") == std::string::npos; ++i)
+        usleep(10000);
+    std::string summary = readFile(scratch / "work/comp_stp.inf");
+    size_t compile = summary.find("COMPILATION OPTIONS"), fitting = summary.find("VOSK FITTING OPTIONS");
+    EXPECT_NE(compile, std::string::npos);
+    EXPECT_NE(fitting, std::string::npos);
+    EXPECT_LT(compile, fitting);
+}
+
 } // namespace

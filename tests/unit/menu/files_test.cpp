@@ -218,4 +218,25 @@ TEST_F(FilesTest, FileNamePromptRepeatsForAMissingFile) {
     EXPECT_EQ(fresh, "new.txt");
 }
 
+TEST_F(FilesTest, JobDialogsAddExtensionsAndCheckBothNames) {
+    writeFile(scratch / "work/d.JED", "jedec");
+    std::string in = "d", out = "out", device = "VOSK835";
+    memory->push(k::kF10);
+    EXPECT_EQ(shell->disassemblyDialog(0, in, out, device, 13, 22), 1);
+    EXPECT_EQ(in, "d.JED");
+    EXPECT_EQ(out, "out.PL2");
+    EXPECT_TRUE(shell->deviceFamilyFlag);
+    // A missing input keeps the dialog open at its first field.
+    in = "missing";
+    memory->push({k::kF10, k::kEsc, 'Y', k::kEnter});
+    EXPECT_EQ(shell->inputOutputDialog(in, out, 12, 22), 0);
+    writeFile(scratch / "work/x.pds", "x");
+    in = " x.pds";
+    out = "out";
+    memory->push(k::kF10);
+    EXPECT_EQ(shell->inputOutputDialog(in, out, 12, 22), 1);
+    EXPECT_EQ(in, "x.pds");
+    EXPECT_EQ(out, "out.PDS");
+}
+
 } // namespace vosk::menu::test

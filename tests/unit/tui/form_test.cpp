@@ -365,3 +365,17 @@ TEST(FormShellHooks, F5PlacementKeysAndMenuF9) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FormDisplay, AFormPastTheScreenEdgeMovesOntoIt) {
+    Kit kit(std::make_unique<MemoryBackend>());
+    Form form;
+    form.window.define(WindowSpec(4, 18, 17, 76, Border::Double, 3, "WIDE"));
+    ASSERT_TRUE(kit.fm_up(form));
+    EXPECT_TRUE(form.window.shown());
+    EXPECT_EQ(form.window.spec().row, 4);
+    EXPECT_EQ(form.window.spec().col, 4);
+}
+
+} // namespace
