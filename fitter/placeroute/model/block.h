@@ -231,6 +231,30 @@ public:
     // product terms; 0 with the first failing macrocell.
     int16_t steeringSufficient(int16_t &failing, int skip);
 
+    // Block placement: every own signal gets its candidate macrocells and
+    // takes the first on which its clusters can be allocated. 1 the block is
+    // complete, 0 a signal failed (failed names it), 2 the block cannot hold
+    // its signals. excluded: a macrocell the search keeps free, -1 none.
+    int16_t placeSignals(int index, int excluded, EqSignal *&failed);
+    // The search's final placement of a signal on a macrocell.
+    void placeSignal(EqSignal *signal, int macrocell);
+    // Trial allocation: mode 0 keeps the signal on the slot, 1 undoes it at
+    // once, 2 keeps the allocation without filling the slot.
+    int16_t tryClusters(EqSignal *signal, int macrocell, int mode);
+    // Takes the signal off the macrocell's pin (mode 0), and off the
+    // macrocell with its clusters and output-enable slot (mode 1).
+    void removeSignal(EqSignal *signal, int macrocell, int mode);
+    int16_t admissible(const EqSignal *signal, int macrocell, const Int_Array *pinClass, int16_t regCell);
+    // The driving macrocells of the signal's fixed pin (null without one) and the pin's register cell.
+    const Int_Array *pinConstraint(const EqSignal *signal, int index, int16_t &regCell);
+    int16_t reachesPin(const EqSignal *signal, int macrocell, int index);
+    // Codes 26 test, 27 take, 28 give back the signal's output-enable slot on the macrocell.
+    int16_t oeSlot(const EqSignal *signal, int macrocell, int code);
+    int16_t inputRegisterMacrocell(const EqSignal *signal, int macrocell);
+    void resourceFigures(const std::vector<EqSignal *> &list, int &pts, int &xors, int mode);
+    // The spare product terms of the block (ptSlack, packFlag).
+    void productTermSlack();
+
     std::vector<EqSignal *> unsortedOrder; // per macrocell: the block's signals in list order
     int16_t signalTableCount = 0;
 

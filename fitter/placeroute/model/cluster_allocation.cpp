@@ -477,6 +477,15 @@ bool ClusterAllocator::reallocateClusters(int macrocell, EqSignal *signal) {
     return ok;
 }
 
+void ClusterAllocator::restoreSaved() {
+    for (int i = 0; i < cells(); ++i) {
+        MacrocellSlot &s = slot(i);
+        s.clusterOwner1 = s.saved[0], s.clusterOwner2 = s.saved[1];
+        s.xorAsLogic = s.saved[2], s.xorAdded = s.saved[3];
+        saveWorking(i);
+    }
+}
+
 int ClusterAllocator::countReachablePts(int pattern, int macrocell) {
     if (pattern < 0 || pattern >= block_.listCount())
         return 0;

@@ -21,6 +21,8 @@ public:
     // Puts the signal on the macrocell and re-allocates the block; false
     // (the slot empty again, every slot restored) when it does not fit.
     bool reallocateClusters(int macrocell, EqSignal *signal);
+    // Every slot back to the copies saved when the last allocation began.
+    void restoreSaved();
     // The logic product terms the block can still give the signal (and the
     // XOR terms, into xorTerms), after the current placement.
     int estimatePtCapacity(int &ptTerms, int &xorTerms, const EqSignal *signal, int ptNeeded, int minXor);
