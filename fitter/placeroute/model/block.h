@@ -255,6 +255,15 @@ public:
     // The spare product terms of the block (ptSlack, packFlag).
     void productTermSlack();
 
+    // Pin assignment: the block's output macrocells to its I/O pins; 1 every
+    // output has a pin, 0 one has none, 2 the block has no signals.
+    int16_t assignNodesToPins();
+    // The macrocell drives the device pin record.
+    void assignPin(int macrocell, int pinRecord);
+    std::string writeAssignment(int index) const;
+    // Pins the block needs (in: its restricted inputs); true when they fit.
+    bool checkPinCapacity(int16_t &count);
+
     std::vector<EqSignal *> unsortedOrder; // per macrocell: the block's signals in list order
     int16_t signalTableCount = 0;
 

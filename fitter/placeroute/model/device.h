@@ -179,6 +179,18 @@ public:
     // Reports every block whose macrocells cannot gather their product terms.
     void checkBlockPts();
 
+    // The resource check before the placement search: false (reason set) when
+    // a block needs more I/O pins than it has.
+    bool checkResources(std::string &reason);
+    // Every block's I/O pins tied to its output macrocells; false with the failing block.
+    bool tiePinsToNodes(int16_t &failingBlock);
+    // An input without a block restriction placed on one of the block's pins.
+    EqSignal *findLooseInput(int block);
+    // Connects the block's free I/O positions (ended by a negative entry) to
+    // unused macrocells (use mark negative); result per position.
+    int16_t routeOutputs(int block, const std::vector<int16_t> &freePositions, const std::vector<int16_t> &useMarks,
+                         std::vector<int16_t> &result);
+
     // Set by loadSignals with debug switch 2: the run takes the debug exit.
     bool debugExitRequested = false;
 
