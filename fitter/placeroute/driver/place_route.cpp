@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "fitter/placeroute/driver/place_route.h"
 #include "fitter/placeroute/model/device.h"
@@ -54,6 +55,37 @@ PlaceRouteResult placeAndRoute(PlaceRouteEngine &engine, EqNode *&head, int16_t 
     }
     dev->sortBlocks();
     dev->checkPinPreassignments();
+
+    std::string reason;
+    if (!dev->checkResources(reason)) {
+        engine.reporter.engineMessage(ENGINE_WARNING, reason);
+        engine.reporter.engineMessage(ENGINE_NOTE, "Design resource errors");
+    } else {
+        // The routing passes are not in place yet: the search runs without its
+        // quiet routing test and the call ends after the first placement.
+        EqSignal *failed = nullptr;
+        int16_t outcome = 0;
+        const bool placed = dev->searchPlacement(-1, nullptr, 1, failed, outcome, reason, -11);
+        if (placed && engine.switches.on(4))
+            engine.debugStream.write(dev->dumpPlacements());
+        if (!placed) {
+            if (failed != nullptr) {
+                const char letter =
+                    failed->block >= 0 && failed->block < 16 ? static_cast<char>('A' + failed->block) : '?';
+                if (failed->xorFlag > 0)
+                    engine.reporter.engineMessagef(ENGINE_WARNING,
+                                                   "Could not place Sig [%10s] with [%2d] PTs/[%2d] XOR in blk [%c].",
+                                                   failed->nameText(), failed->ptCount, failed->xorFlag, letter);
+                else
+                    engine.reporter.engineMessagef(ENGINE_WARNING,
+                                                   "Could not place Sig [%10s] with [%2d] PTs in blk [%c].",
+                                                   failed->nameText(), failed->ptCount, letter);
+            }
+            engine.reporter.engineMessage(ENGINE_WARNING, reason);
+            engine.reporter.engineMessage(ENGINE_WARNING, "Design unroutable");
+        }
+        engine.reasonText = reason;
+    }
     engine.endText = engine.stampTime("End", 2);
     return result;
 }

@@ -191,6 +191,14 @@ public:
     int16_t routeOutputs(int block, const std::vector<int16_t> &freePositions, const std::vector<int16_t> &useMarks,
                          std::vector<int16_t> &result);
 
+    // The next complete placement of the partition's signals (candidate
+    // lists are the search's memory between calls). True with a new
+    // placement; false with the reason when no further placement exists.
+    bool searchPlacement(int16_t hintBlock, EqSignal *hintSignal, int mode, EqSignal *&failedSignal, int16_t &outcome,
+                         std::string &reason, int16_t failingBlock);
+    // The placements and candidate lists (debug switch 4).
+    std::string dumpPlacements();
+
     // Set by loadSignals with debug switch 2: the run takes the debug exit.
     bool debugExitRequested = false;
 

@@ -1,0 +1,284 @@
+// The placement search: steps through the combinations of the signals'
+// candidate lists by backtracking from the last signal of the array to the
+// first, re-places the signals after the one it moved, lets every block place
+// its signals, and when every block is complete ties the I/O pins to nodes
+// and assigns the input and clock pins. The candidate lists are its memory,
+// so successive calls walk through successive placements; the search ends
+// when no signal has a further candidate.
+
+#include "fitter/placeroute/model/device.h"
+#include "fitter/placeroute/model/engine.h"
+#include "fitter/placeroute/model/pin_table.h"
+#include "platform/format.h"
+
+namespace vosk {
+
+namespace {
+
+char letter(int block) {
+    return block >= 0 && block < 16 ? static_cast<char>('A' + block) : '?';
+}
+bool followsCarrier(const EqSignal *s) {
+    return (s->type == INTR_SIG && s->partner != nullptr) || s->type == R_INP_SIG;
+}
+
+} // namespace
+
+std::string VOSK_Device::dumpPlacements() {
+    std::string text = "\n\n=== PLACEMENTS and CANDIDATE LISTS =====================";
+    for (int b = 0; b < blockCount(); ++b)
+        text += blocks[static_cast<size_t>(b)].dumpCandidates(b);
+    text += "\nDevice Pins";
+    for (int p = 0; p < pinCount(); ++p) {
+        const EqSignal *s = pins[static_cast<size_t>(p)].signal;
+        appendFormat(text, "\nPin [%3d] = [%14s]", p, s ? s->nameText() : "---");
+    }
+    text += "\nInput placements";
+    for (int i = firstInputSignal; i < signalCount(); ++i) {
+        const EqSignal *s = signals[static_cast<size_t>(i)];
+        appendFormat(text, "\n\tInput [%14s] -> Pin [%3d] Fixed Loc [%3d]", s->nameText(), s->curNode, s->pin);
+        if (s->partner)
+            appendFormat(text, " -> 0paired with [%s]", s->partner->nameText());
+        if (s->regPartner)
+            appendFormat(text, " -> 1paired with [%s]", s->regPartner->nameText());
+    }
+    return text;
+}
+
+bool VOSK_Device::searchPlacement(int16_t hintBlock, EqSignal *hintSignal, int mode, EqSignal *&failedSignal,
+                                  int16_t &outcome, std::string &reason, int16_t failingBlock) {
+    EngineReporter &reporter = engine_->reporter;
+    reason = "Unplaced and/or unrouted design.";
+    if (mode == 1) {
+        for (PLD_BLK &block : blocks) {
+            if (block.oeInfo(14) >= 0 && !oeData.empty() && !block.assignOeSlots(0)) {
+                reporter.engineMessage(ENGINE_WARNING, "Cannot find placement based on OE PT requirements");
+                return false;
+            }
+        }
+    }
+    const bool routingFailure = failingBlock != -11;
+    int target = -10;
+    EqSignal *chosen = nullptr;
+    if (hintBlock < 0) {
+        if (hintSignal != nullptr)
+            chosen = hintSignal, target = hintSignal->block;
+    } else if (!reporter.rangeCheck(true, hintBlock, 0, blockCount(), ENGINE_ERROR, "blks!=max")) {
+        target = hintBlock;
+        chosen = hintSignal;
+        if (chosen == nullptr)
+            for (int i = signalCount() - 1; i >= 0 && chosen == nullptr; --i) {
+                EqSignal *s = signals[static_cast<size_t>(i)];
+                if (s->block == target &&
+                    (s->type == OUT_SIG || s->type == INTR_SIG || (s->type >= IO_SIG && s->type <= IO_PNfdbk)))
+                    chosen = s;
+            }
+    }
+    if (routingFailure && mode == 2 && chosen == nullptr) {
+        for (int i = signalCount() - 1; i >= 0 && chosen == nullptr; --i) {
+            EqSignal *s = signals[static_cast<size_t>(i)];
+            int16_t peek = -1;
+            if (s->feedsBlock(18, failingBlock, blockCount()) && !signalHeld(s, reporter) && s->nextCandidate(peek, 2))
+                chosen = s, target = s->block;
+        }
+        if (chosen == nullptr) {
+            reason = formatText("No alternate placements for signals feeding the unrouted block [%c].",
+                                letter(failingBlock));
+            return false;
+        }
+    }
+    outcome = 0;
+    const char *again = "\nTry manual grouping to make another partition.";
+    if (routingFailure)
+        reason = formatText("No further placements with this partition for unrouted block [%c].%s",
+                            letter(failingBlock), again);
+    else if (target >= -1)
+        reason = formatText("No further placements with this partition for block [%c].%s", letter(target), again);
+    else if (chosen != nullptr)
+        reason = formatText("No further placements with this partition for other signals when placing [%s] in blk "
+                            "[%c].%s",
+                            chosen->nameText(), letter(chosen->block), again);
+    else
+        reason = placementRouted ? "Still looking for a routable placement"
+                                 : "Design unplaceable because of insufficient PTs or steering limitations";
+
+    int stepKind = 2;
+    int routingBlock = -1;
+    failedSignal = nullptr;
+    std::vector<EqSignal *> blockFailed(static_cast<size_t>(blockCount()), nullptr);
+    while (true) {
+        std::fill(blockSearchState.begin(), blockSearchState.end(), 0);
+        if (routedPercent == 0)
+            snapshot(20);
+        int moved = -1;
+        for (int l = signalCount() - 1; l >= 0; --l) {
+            if (engine_->switches.on(10) && (placeAttempts % 5000 == 0 || engine_->switches.on(12)))
+                std::fprintf(stderr, "Plc [%8lld] %3d/%3d (%3d%%) routed   [%c]   \r",
+                             static_cast<long long>(placeAttempts), static_cast<int>(signalsToRoute - unroutedSignals),
+                             static_cast<int>(signalsToRoute), routedPercent, target < 0 ? '*' : letter(target));
+            ++placeAttempts;
+            if (engine_->switches.on(9))
+                std::fprintf(stdout, "\rDEV_PLACE Sig[%4d]", l);
+            EqSignal *signal = signals[static_cast<size_t>(l)];
+            if (followsCarrier(signal))
+                continue;
+            EqSignal *cur = pinRecordOf(signal, reporter);
+            if ((target != -10 && cur->block != target && routingBlock == -1) ||
+                (routingBlock != -1 && cur->block != routingBlock))
+                continue;
+            const bool isInput = EqSignal::isPinOnlyType(cur->type);
+            if (!isInput && cur->curNode >= 0) {
+                if (!reporter.rangeCheck(true, cur->block, 0, blockCount(), ENGINE_ERROR, "blk>rmax"))
+                    blocks[static_cast<size_t>(cur->block)].removeSignal(cur, cur->curNode, 1);
+                cur->curNode = -1;
+            } else if (isInput && cur->curNode >= 0) {
+                if (!reporter.rangeCheck(true, cur->curNode, 0, pinCount(), ENGINE_ERROR, "pins>rmax")) {
+                    Dev_Pin &pin = pins[static_cast<size_t>(cur->curNode)];
+                    if (pin.nodeTie != -1 && pin.signal != cur)
+                        reporter.engineMessage(ENGINE_ERROR, "pinused");
+                    pin.nodeTie = -1;
+                    pin.signal = nullptr;
+                }
+                cur->curNode = -1;
+            }
+            if (stepKind == 1 && !(cur->type == OUT_SIG || (cur->type >= IO_SIG && cur->type <= IO_PNfdbk)))
+                continue;
+            int16_t next = -1;
+            if (cur->nextCandidate(next, 2) && (routingFailure || hintBlock >= 0 || routingBlock != -1) &&
+                cur != chosen)
+                continue;
+            if (!cur->nextCandidate(next, 1)) {
+                cur->dropCandidates();
+                continue;
+            }
+            if (isInput) {
+                if (reporter.rangeCheck(true, next, 0, pinCount(), ENGINE_ERROR, "n>inp"))
+                    continue;
+                Dev_Pin &pin = pins[static_cast<size_t>(next)];
+                if (EqSignal *evicted = pin.signal; evicted != nullptr && evicted != cur) {
+                    if (pin.nodeTie != -1 && evicted->curNode == pin.nodeTie && evicted->block >= 0 &&
+                        evicted->block < blockCount())
+                        blocks[static_cast<size_t>(evicted->block)].removeSignal(evicted, evicted->curNode, 1);
+                    evicted->curNode = -1;
+                    evicted->dropCandidates();
+                }
+                pin.nodeTie = -1;
+                pin.signal = cur;
+            } else if (cur->block >= 0 && cur->block < blockCount()) {
+                if (engine_->switches.on(9))
+                    std::fputs(blocks[static_cast<size_t>(cur->block)].dumpCandidates(cur->block).c_str(), stderr);
+                blocks[static_cast<size_t>(cur->block)].placeSignal(cur, next);
+            } else {
+                reporter.engineMessage(ENGINE_ERROR, "NoNDBLK");
+            }
+            moved = l;
+            break;
+        }
+        if (moved < 0 && mode == 2)
+            return false;
+        const EqSignal *movedSignal = moved >= 0 ? pinRecordOf(signals[static_cast<size_t>(moved)], reporter) : nullptr;
+        for (int k = moved + 1; k < signalCount() && moved >= 0; ++k) {
+            EqSignal *s = signals[static_cast<size_t>(k)];
+            int16_t cursor = 0;
+            if (followsCarrier(s) || s->candidateList(cursor) == nullptr)
+                continue;
+            const bool sameBlock = s->block == movedSignal->block;
+            if (sameBlock || EqSignal::isPinOnlyType(s->type)) {
+                if (sameBlock && (target == -10 || target == s->block)) {
+                    s->dropCandidates();
+                } else if (EqSignal::isPinOnlyType(movedSignal->type)) {
+                    if (s->curNode >= 0 && s->curNode < pinCount() && EqSignal::isPinOnlyType(s->type)) {
+                        Dev_Pin &pin = pins[static_cast<size_t>(s->curNode)];
+                        pin.signal = nullptr, pin.nodeTie = -1;
+                        s->curNode = -1;
+                    }
+                    s->dropCandidates();
+                }
+            } else if (target == -10 && routingBlock == -1) {
+                s->rewindCandidates();
+                int16_t first = -1;
+                if (!s->nextCandidate(first, 1)) {
+                    reporter.engineMessage(ENGINE_ERROR, "?CNL");
+                } else if (s->ptCount > 0 && s->block >= 0 && s->block < blockCount()) {
+                    blocks[static_cast<size_t>(s->block)].placeSignal(s, first);
+                }
+            }
+        }
+        for (int b = 0; b < blockCount(); ++b) {
+            int16_t &state = blockSearchState[static_cast<size_t>(b)];
+            if (state == 1 || state == 2)
+                continue;
+            PLD_BLK &block = blocks[static_cast<size_t>(b)];
+            EqSignal *failed = nullptr;
+            const int excluded = b == hintBlock || routingBlock != -1 ? engine_->hintPlacementIndex : -1;
+            state = block.placeSignals(b, excluded, failed);
+            if (block.placementAttempts > 400000)
+                limitExceeded = 1;
+            blockFailed[static_cast<size_t>(b)] = failed;
+            if (state == 1) {
+                snapshot(20);
+            } else if (state == 2) {
+                if (routedPercent == 0)
+                    snapshot(20);
+                if (block.oeInfo(14) >= 0 && !oeData.empty() && block.assignOeSlots(1))
+                    state = 0;
+            } else if (state != 0) {
+                reporter.engineMessage(ENGINE_ERROR, "Gen_ACNL");
+            }
+        }
+        mode = 2;
+        int stuckBlock = -1;
+        bool short2 = false;
+        for (int b = 0; b < blockCount() && stuckBlock < 0; ++b)
+            if (blockSearchState[static_cast<size_t>(b)] == 2)
+                stuckBlock = b, short2 = true;
+        for (int b = 0; b < blockCount() && stuckBlock < 0; ++b)
+            if (blockSearchState[static_cast<size_t>(b)] == 0)
+                stuckBlock = b;
+        if (stuckBlock >= 0) {
+            target = stuckBlock;
+            outcome = 1;
+            failedSignal = blockFailed[static_cast<size_t>(stuckBlock)];
+            if (failedSignal == nullptr)
+                reason = formatText("Not enough PTs in block [%c].", letter(stuckBlock));
+            else if (failedSignal->node != -1)
+                reason =
+                    formatText("Not enough PTs in block [%c] for sig [%s] at preplaced node [%c%d]", letter(stuckBlock),
+                               failedSignal->nameText(), letter(stuckBlock), failedSignal->node);
+            else
+                reason = formatText("Not enough PTs in block [%c] for sig [%s].", letter(stuckBlock),
+                                    failedSignal->nameText());
+            if (short2)
+                return false;
+            if (engine_->switches.on(0) && engine_->switches.on(3)) {
+                engine_->debugStream.write(blocks[static_cast<size_t>(stuckBlock)].writeAssignment(stuckBlock));
+                engine_->debugStream.write(blocks[static_cast<size_t>(stuckBlock)].dumpCandidates(stuckBlock));
+            }
+            continue;
+        }
+        target = -10;
+        routingBlock = -1;
+        int16_t failing = -1;
+        if (!tiePinsToNodes(failing)) {
+            stepKind = 1;
+            target = failing;
+            if (EqSignal *loose = findLooseInput(failing)) {
+                stepKind = 2;
+                target = -10;
+                chosen = loose;
+            }
+            outcome = 2;
+            reason = formatText("Could not assign IO pins to nodes in block [%c].", letter(failing));
+            continue;
+        }
+        stepKind = 2;
+        if (assignInputPins()) {
+            outcome = 3;
+            return true;
+        }
+        outcome = 4;
+        reason = "Could not assign all clk and/or input signals to device pins.";
+    }
+}
+
+} // namespace vosk

@@ -1,0 +1,80 @@
+#include "fitter/placeroute/driver/place_route.h"
+#include "model_fixture.h"
+
+namespace vosk::test {
+namespace {
+
+class SearchTest : public ModelTest {
+protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        ASSERT_EQ(initPlaceRoute(engine, VOSK_RUN_DIR, 0, 0, "VOSK835", "t.pla", &status, 2), EngineSetup::Ready);
+    }
+    void TearDown() override {
+        freeSignalChain(head);
+        ModelTest::TearDown();
+    }
+    EqSignal *add(const char *name, int16_t type, int16_t number, int16_t block, int16_t pts) {
+        auto *s = new EqSignal(engine.reporter);
+        s->name = name;
+        s->type = type;
+        s->number = number;
+        s->block = block;
+        s->ptCount = pts;
+        s->xorFlag = 0;
+        s->setField(15, 8);
+        auto *link = new EqNode;
+        link->signal = s;
+        *tail = link;
+        tail = &link->next;
+        ++count;
+        return s;
+    }
+    EqNode *head = nullptr;
+    EqNode **tail = &head;
+    int16_t count = 0;
+};
+
+TEST_F(SearchTest, FourTwentyTermSignalsAndAnInputArePlaced) {
+    std::vector<EqSignal *> big;
+    for (int16_t n = 1; n <= 4; ++n)
+        big.push_back(add("BIG", OUT_SIG, n, 0, 20));
+    EqSignal *in = add("IN", INPUT_SIG, 9, -1, 0);
+    in->fanoutBlocks[0] = 1;
+    in->fanoutCount = 1;
+    const PlaceRouteResult r = placeAndRoute(engine, head, count);
+    EXPECT_EQ(r.runStatus, 2);
+    std::vector<int> cells;
+    for (EqSignal *s : big)
+        cells.push_back(s->curNode);
+    std::sort(cells.begin(), cells.end());
+    EXPECT_EQ(cells, (std::vector<int>{1, 5, 9, 13}));
+    for (EqSignal *s : big)
+        EXPECT_GE(engine.device->blocks[0].macrocells[static_cast<size_t>(s->curNode)].pin, 0);
+    ASSERT_GE(in->curNode, 0);
+    EXPECT_EQ(engine.device->pins[static_cast<size_t>(in->curNode)].signal, in);
+    EXPECT_EQ(fresh(), Lines{});
+}
+
+TEST_F(SearchTest, AFifthLeavesTheBlockShortOfTerms) {
+    for (int16_t n = 1; n <= 5; ++n)
+        add("BIG", OUT_SIG, n, 0, 20);
+    placeAndRoute(engine, head, count);
+    const Lines messages = fresh();
+    ASSERT_FALSE(messages.empty());
+    bool reasonSeen = false;
+    for (const std::string &m : messages)
+        reasonSeen = reasonSeen || m.find("Not enough PTs in block [A] for sig [BIG].") != std::string::npos;
+    EXPECT_TRUE(reasonSeen) << messages.front();
+}
+
+TEST_F(SearchTest, ResourceCheckFailsOnTooManyOutputs) {
+    for (int16_t n = 1; n <= 9; ++n)
+        add("O", OUT_SIG, n, 0, 1);
+    placeAndRoute(engine, head, count);
+    EXPECT_EQ(fresh(), (Lines{"7501 Not enough IO pins/PTs in block [A]: [ 9] IO pins required, [ 8] max.",
+                              "7502 Design resource errors"}));
+}
+
+} // namespace
+} // namespace vosk::test
