@@ -125,8 +125,8 @@ public:
     int16_t limitExceeded = 2;
     int16_t alternationCount = 0;
     int16_t alternationLimit = 25;
-    int32_t placeAttempts = 0;
-    int32_t routeAttempts = 0;
+    int64_t placeAttempts = 0; // 64-bit: long searches pass 2^31
+    int64_t routeAttempts = 0;
     int16_t inputRegistersOnNodes = 0;
     bool pairedSignalOrder = false; // the signal array's order: pair-aware or plain
     int16_t deviceNumber = 0;       // the number read after the blocks
