@@ -92,7 +92,11 @@ PlaceRouteResult placeAndRoute(PlaceRouteEngine &engine, EqNode *&head, int16_t 
 
 bool loadForReport(PlaceRouteEngine &engine, EqNode *&head, int16_t count) {
     VOSK_Device *dev = engine.device.get();
-    if (dev == nullptr || dev->loadSignals(head, count, 0) == 0) {
+    if (dev == nullptr) { // "W=": the engine was never set up
+        freeSignalChain(head);
+        return false;
+    }
+    if (dev->loadSignals(head, count, 0) == 0) {
         freeSignalChain(head);
         engine.reporter.engineMessage(ENGINE_WARNING, "No equations in design.");
         return false;
