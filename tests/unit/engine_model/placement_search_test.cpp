@@ -1,3 +1,4 @@
+#include "fitter/placeroute/driver/engine_queries.h"
 #include "fitter/placeroute/driver/place_route.h"
 #include "model_fixture.h"
 
@@ -74,6 +75,27 @@ TEST_F(SearchTest, ResourceCheckFailsOnTooManyOutputs) {
     placeAndRoute(engine, head, count);
     EXPECT_EQ(fresh(), (Lines{"7501 Not enough IO pins/PTs in block [A]: [ 9] IO pins required, [ 8] max.",
                               "7502 Design resource errors"}));
+}
+
+TEST_F(SearchTest, TheFuseMapQueriesAnswerAfterThePlacement) {
+    EqSignal *out = add("Q", OUT_SIG, 1, 0, 3);
+    placeAndRoute(engine, head, count);
+    ASSERT_GE(out->curNode, 0);
+    int16_t routed = -9, driving = -9, feedback = 7;
+    ASSERT_EQ(signalLocation(engine, "Q", routed, driving, feedback), 1);
+    EXPECT_EQ(routed, engine.device->blocks[0].macrocells[static_cast<size_t>(out->curNode)].pin + 1);
+    EXPECT_EQ(driving, 2 + out->curNode);
+    EXPECT_EQ(feedback, 3); // no fan-out, feedback type 23
+    EXPECT_EQ(signalLocation(engine, "NONE", routed, driving, feedback), 0);
+    int16_t owner = -9;
+    EXPECT_EQ(macrocellSignal(engine, 0, out->curNode, owner), 1);
+    EXPECT_EQ(owner, out->curNode);
+    int16_t inputs = -1;
+    EXPECT_EQ(blockArrayInputCount(engine, 0, inputs), 1);
+    EXPECT_EQ(inputs, 0);
+    int16_t a, b, c, d, e;
+    EXPECT_EQ(blockArrayInput(engine, 0, 0, a, b, c, d, e), 0);
+    EXPECT_EQ(fresh(), (Lines{"7502 [0:0:0]", "7500 RGx"}));
 }
 
 } // namespace
