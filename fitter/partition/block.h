@@ -111,7 +111,8 @@ public:
     virtual void addSignal(partition_struct &partition, eqnset_struct &signal, uint16_t index) = 0;
     virtual void removeSignal(partition_struct &partition, eqnset_struct &signal, uint16_t index) = 0;
     virtual void initTables(const device_dbase &dbase) = 0;
-    virtual bool canSwap() const { return false; }
+    // Whether the block can take v in place of u: 1 feasible, -1 not.
+    virtual int canSwap(const partition_struct &partition, const eqnset_struct &u, const eqnset_struct &v) const = 0;
     virtual int16_t firstSetTerm() const = 0;
     virtual int16_t firstResetTerm() const = 0;
     virtual void clockEntry(uint16_t j, int16_t &pin, uint16_t &polarity) const = 0;
@@ -172,9 +173,11 @@ public:
     void addSignal(partition_struct &partition, eqnset_struct &signal, uint16_t index) override;
     void removeSignal(partition_struct &partition, eqnset_struct &signal, uint16_t index) override;
     void initTables(const device_dbase &dbase) override;
+    int canSwap(const partition_struct &partition, const eqnset_struct &u, const eqnset_struct &v) const override;
 
-    // The whole state, for the tests of a restored backup.
-    bool sameState(const block_835_struct &other) const;
+    // The same members, fan-in, free resources, limits and slot tables (the
+    // last trial's results aside).
+    bool samePlacement(const block_835_struct &other) const;
 
     uint16_t asyncAccepted = 0;
     std::vector<int16_t> clockPins;

@@ -59,14 +59,13 @@ void block_835_struct::initLimits(partition_struct &partition, uint16_t index) {
     db.clockPins(clockPins);
 }
 
-bool block_835_struct::sameState(const block_835_struct &o) const {
-    return sharedFanin == o.sharedFanin && conflicts == o.conflicts && faninLimit == o.faninLimit &&
-           blockIndex == o.blockIndex && faninList == o.faninList && members == o.members &&
-           maxCluster == o.maxCluster && maxIoPin == o.maxIoPin && macrocellsFree == o.macrocellsFree &&
-           maxSignal == o.maxSignal && savedSignalLimit == o.savedSignalLimit && savedFaninLimit == o.savedFaninLimit &&
-           savedIoPinLimit == o.savedIoPinLimit && singlesFree == o.singlesFree && resetTable == o.resetTable &&
-           setTable == o.setTable && clockTable == o.clockTable && asyncAccepted == o.asyncAccepted &&
-           clockPins == o.clockPins;
+bool block_835_struct::samePlacement(const block_835_struct &o) const {
+    return faninLimit == o.faninLimit && blockIndex == o.blockIndex && faninList == o.faninList &&
+           members == o.members && maxCluster == o.maxCluster && maxIoPin == o.maxIoPin &&
+           macrocellsFree == o.macrocellsFree && maxSignal == o.maxSignal && savedSignalLimit == o.savedSignalLimit &&
+           savedFaninLimit == o.savedFaninLimit && savedIoPinLimit == o.savedIoPinLimit &&
+           singlesFree == o.singlesFree && resetTable == o.resetTable && setTable == o.setTable &&
+           clockTable == o.clockTable && clockPins == o.clockPins;
 }
 
 namespace {

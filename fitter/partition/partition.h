@@ -95,13 +95,19 @@ struct partition_struct {
     uint16_t positionOf(uint16_t unitId) const { return positionOfId_[unitId]; }
     eqnset_struct &unitById(uint16_t unitId) { return signals->unit(positionOfId_[unitId]); }
 
-    // Hooks the search calls for a unit that fits nowhere (a move, a swap);
-    // each places the unit (1) or not (-1). Null hooks place nothing.
-    int16_t (*moveHook)(partition_struct &, uint16_t index) = nullptr;
-    int16_t (*swapHook)(partition_struct &, uint16_t index) = nullptr;
-    // After a pass that placed every unit: the fan-in reduction and the
-    // rebalancing swaps.
-    void (*afterCompletePassHook)(partition_struct &) = nullptr;
+    // Moves and swaps for a unit that fits nowhere; the fan-in reduction and
+    // the rebalancing swaps after a complete pass.
+    void fillBlockOrder();
+    int16_t moveSignals(uint16_t failing);
+    void reduceFanins();
+    int16_t relocateForFanin(uint16_t unitId, uint16_t block);
+    int16_t swapSignals(uint16_t failing);
+    int16_t swapPair(uint16_t failing, uint16_t p, uint16_t P, uint16_t q, uint16_t Q);
+    void rebalanceSwaps();
+    void rebalancePair(uint16_t p, uint16_t P, uint16_t q, uint16_t Q);
+    // A test seam: the search without moves or without swaps.
+    bool movesEnabled = true;
+    bool swapsEnabled = true;
 
     // The fan-in overflow report for signal s on a full list of capacity k;
     // contents, when given, are listed (the member list passes none).
@@ -171,7 +177,15 @@ struct partition_struct {
     KeySource *keys = nullptr;
 
 private:
+    // Exchanges p of P and q of Q; with a failing unit (index >= 0) tries it
+    // in both blocks. Keeps the exchange when it placed the unit (1) or did
+    // not raise the measure (the sum of the two fan-in counts, or the larger
+    // with larger set); else undoes it from a snapshot.
+    int16_t exchange(uint16_t p, uint16_t P, uint16_t q, uint16_t Q, int16_t failing, bool larger);
+    template <class F> bool forEachExchange(const std::vector<uint16_t> &order, F f);
+
     std::vector<uint16_t> positionOfId_;
+    block_835_struct scratch_[2]; // snapshots of exchanges and relocations, reused
 };
 
 // The name of "eqn.pla" in the work directory.

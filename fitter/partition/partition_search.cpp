@@ -242,8 +242,8 @@ int16_t partition_struct::greedyPass() {
         failingSignal = pinTable->designIndex(u.mainIndex());
         return raiseAhead(i) ? -1 : 1;
     }
-    if (afterCompletePassHook)
-        afterCompletePassHook(*this);
+    reduceFanins();
+    rebalanceSwaps();
     writePartPla();
     return 0;
 }
@@ -304,13 +304,13 @@ int16_t partition_struct::moveOrSwap(uint16_t index) {
         for (size_t b = 0; b < blocks.size(); ++b)
             blocks[b].conflicts = saved[b];
     };
-    if (moveHook || swapHook) {
+    if (movesEnabled || swapsEnabled) {
         for (uint16_t cycle = 0; cycle < blockCount; ++cycle) {
             restore();
-            if (moveHook && moveHook(*this, index) == 1)
+            if (movesEnabled && moveSignals(index) == 1)
                 return 1;
             restore();
-            if (swapHook && swapHook(*this, index) == 1)
+            if (swapsEnabled && swapSignals(index) == 1)
                 return 1;
         }
     }

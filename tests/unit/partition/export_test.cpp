@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "bench/core/full_design.h"
 #include "fitter/core/design/pla_design.h"
@@ -213,6 +214,46 @@ std::string readFile(const std::string &name) {
     return s.str();
 }
 
+// The groups of a group file, each its names in order.
+std::vector<std::vector<std::string>> groupsOf(const std::string &text) {
+    std::vector<std::vector<std::string>> groups;
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "\r");
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::istringstream words(line);
+        std::string word;
+        const bool head = line.rfind("GROUP VOSK_SEG_", 0) == 0;
+        if (head) {
+            groups.emplace_back();
+            words >> word >> word;
+        } else {
+            EXPECT_EQ(line.substr(0, 5), "     ");
+        }
+        size_t names = 0;
+        while (words >> word)
+            groups.back().push_back(word), ++names;
+        // A line of six names, then lines of seven.
+        if (lines.peek() == ' ') {
+            EXPECT_EQ(names, head ? 6u : 7u) << line;
+        }
+    }
+    return groups;
+}
+
+void expectEachOnce(const std::vector<std::vector<std::string>> &groups, size_t names) {
+    std::map<std::string, int> seen;
+    for (const auto &g : groups)
+        for (const std::string &n : g)
+            ++seen[n];
+    EXPECT_EQ(seen.size(), names);
+    for (const auto &[name, n] : seen)
+        EXPECT_EQ(n, 1) << name;
+}
+
 TEST_F(ExportTest, TheFullVosk865GroupsEveryPinAndNodeOnce) {
     std::string first;
     for (const std::vector<std::string> &opts : {std::vector<std::string>{}, std::vector<std::string>{"-deb", "1"}}) {
@@ -223,35 +264,45 @@ TEST_F(ExportTest, TheFullVosk865GroupsEveryPinAndNodeOnce) {
         else
             EXPECT_EQ(text, first); // the same with and without the dumps
     }
-    // Sixteen groups of sixteen: a line of six, one of seven, one of three.
-    std::map<std::string, int> seen;
-    int groups = 0;
-    std::istringstream lines(first);
-    std::string line;
-    std::getline(lines, line);
-    EXPECT_EQ(line, "\r");
-    while (std::getline(lines, line)) {
-        ASSERT_FALSE(line.empty());
-        if (line.back() == '\r')
-            line.pop_back();
-        std::istringstream words(line);
-        std::string word;
-        std::vector<std::string> names;
-        const bool head = line.rfind("GROUP VOSK_SEG_", 0) == 0;
-        if (head) {
-            ++groups;
-            words >> word >> word;
-        } else {
-            EXPECT_EQ(line.substr(0, 5), "     ");
-        }
-        while (words >> word)
-            names.push_back(word), ++seen[word];
-        EXPECT_EQ(names.size(), head ? 6u : (names.size() == 3 ? 3u : 7u)) << line;
+    const auto groups = groupsOf(first);
+    ASSERT_EQ(groups.size(), 16u);
+    for (const auto &g : groups)
+        EXPECT_EQ(g.size(), 16u);
+    expectEachOnce(groups, 256);
+}
+
+TEST_F(ExportTest, The32SignalsFillTheVosk835FourABlock) {
+    partitionAndExport(fixtureText("fill835.pla"));
+    const auto groups = groupsOf(readFile(groupFileName(part())));
+    ASSERT_EQ(groups.size(), 8u);
+    for (const auto &g : groups) {
+        EXPECT_EQ(g.size(), 4u);
+        for (const std::string &n : g)
+            EXPECT_EQ(n[0], 'y'); // no input
     }
-    EXPECT_EQ(groups, 16);
-    EXPECT_EQ(seen.size(), 256u);
-    for (const auto &[name, n] : seen)
-        EXPECT_EQ(n, 1) << name;
+    expectEachOnce(groups, 32);
+}
+
+TEST_F(ExportTest, DesignsOnlyTheExchangesPartition) {
+    struct Case {
+        const char *design;
+        int16_t swapsOnly; // the result with swaps but no moves
+    };
+    for (const Case &c : {Case{"swap.pla", 0}, Case{"move_swap.pla", 1}}) {
+        SCOPED_TRACE(c.design);
+        for (auto [moves, swaps, result] :
+             {std::tuple{false, false, 1}, std::tuple{false, true, int(c.swapsOnly)}, std::tuple{true, true, 0}}) {
+            ASSERT_EQ(prepare(fixtureText(c.design)), 0);
+            part().movesEnabled = moves;
+            part().swapsEnabled = swaps;
+            EXPECT_EQ(part().runPartitioning(), result);
+        }
+        exportNow();
+        size_t signals = 0;
+        for (const eqnset_struct &u : part().signals->units())
+            signals += !u.inputOnly();
+        expectEachOnce(groupsOf(readFile(groupFileName(part()))), signals);
+    }
 }
 
 } // namespace

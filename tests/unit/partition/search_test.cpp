@@ -275,3 +275,142 @@ TEST_F(PartitionTest, PassesStartFromTheBlocksAfterTheFixedUnits) {
 
 } // namespace
 } // namespace vosk::test
+
+namespace vosk::test {
+namespace {
+
+// Moves and swaps between blocks.
+class ExchangeTest : public BlockTest {
+protected:
+    std::vector<block_835_struct> blocksNow() { return part().blocks; }
+    bool unchanged(const std::vector<block_835_struct> &before) {
+        for (size_t b = 0; b < before.size(); ++b)
+            if (!part().blocks[b].samePlacement(before[b]))
+                return false;
+        return true;
+    }
+    bool holds(int b, const char *name) { return block(b).members.find(unit(name).id) != -1; }
+    uint16_t at(const char *name) { return part().positionOf(unit(name).id); }
+    // t then fits no block: its product-term lookup failed.
+    uint16_t impossibleT() {
+        eqnset_struct &t = unit("t");
+        t.syncPts->lookupFailed = true;
+        return at("t");
+    }
+};
+
+TEST_F(ExchangeTest, EachCapacityStepOfTheFeasibilityTestRefuses) {
+    struct Case {
+        const char *what;
+        void (*state)(block_835_struct &);
+        int result;
+    };
+    for (const Case &c : {Case{"nothing short", [](block_835_struct &) {}, 1},
+                          Case{"macrocells", [](block_835_struct &b) { b.macrocellsFree = -1; }, -1},
+                          Case{"clusters", [](block_835_struct &b) { b.maxCluster = -1; }, -1},
+                          Case{"single product terms", [](block_835_struct &b) { b.singlesFree = -1; }, -1}}) {
+        SCOPED_TRACE(c.what);
+        part().setBlockLimits();
+        add(0, unit("t"));
+        c.state(block(0));
+        EXPECT_EQ(block(0).canSwap(part(), unit("t"), unit("r")), c.result);
+    }
+    // An I/O pin: the node n leaves, the pin r would need one.
+    part().setBlockLimits();
+    add(1, unit("n"));
+    EXPECT_EQ(block(1).canSwap(part(), unit("n"), unit("r")), 1);
+    block(1).maxIoPin = 0;
+    EXPECT_EQ(block(1).canSwap(part(), unit("n"), unit("r")), -1);
+    // A unit without the record it would enter with.
+    part().setBlockLimits();
+    add(0, unit("t"));
+    auto records = std::move(unit("r").syncPts);
+    EXPECT_EQ(block(0).canSwap(part(), unit("t"), unit("r")), -1);
+    unit("r").syncPts = std::move(records);
+}
+
+TEST_F(ExchangeTest, AnExchangeEitherBlockRefusesChangesNothing) {
+    add(0, unit("t"));
+    add(1, unit("n"));
+    const uint16_t failing = at("q");
+    for (int refusing : {0, 1}) {
+        part().blocks[refusing].macrocellsFree = -1;
+        const auto before = blocksNow();
+        EXPECT_EQ(part().swapPair(failing, unit("t").id, 0, unit("n").id, 1), -1);
+        EXPECT_TRUE(unchanged(before));
+        part().blocks[refusing].macrocellsFree = 15;
+    }
+}
+
+TEST_F(ExchangeTest, AnExchangeThatKeepsTheFaninSumStaysThoughTheUnitStillFitsNowhere) {
+    add(0, unit("r"));
+    add(1, unit("s"));
+    EXPECT_EQ(part().swapPair(impossibleT(), unit("r").id, 0, unit("s").id, 1), -1);
+    EXPECT_TRUE(holds(0, "s"));
+    EXPECT_TRUE(holds(1, "r"));
+}
+
+TEST_F(ExchangeTest, RebalancingKeepsAnEqualLargerCountAndUndoesARaise) {
+    add(0, unit("r"));
+    add(1, unit("s"));
+    part().rebalancePair(unit("r").id, 0, unit("s").id, 1);
+    EXPECT_TRUE(holds(0, "s"));
+    EXPECT_TRUE(holds(1, "r"));
+
+    part().setBlockLimits();
+    add(0, unit("q")); // fan-in a b
+    add(1, unit("r")); // a
+    add(1, unit("t")); // n
+    const auto before = blocksNow();
+    part().rebalancePair(unit("q").id, 0, unit("r").id, 1); // block 1 would read a b n
+    EXPECT_TRUE(unchanged(before));
+}
+
+TEST_F(ExchangeTest, ABlockWhoseLastMemberIsKeptTakesPartInNoExchange) {
+    add(0, unit("r"));
+    add(1, unit("s"));
+    block(0).members.markKept(part(), unit("r").id);
+    const auto before = blocksNow();
+    part().rebalanceSwaps();
+    EXPECT_TRUE(unchanged(before));
+}
+
+TEST_F(ExchangeTest, MovesThatPlaceNothing) {
+    add(0, unit("r"));
+    const uint16_t failing = impossibleT();
+    // No other block takes r: nothing moves.
+    for (int b = 1; b < 8; ++b)
+        block(b).maxSignal = 0;
+    auto before = blocksNow();
+    EXPECT_EQ(part().moveSignals(failing), -1);
+    EXPECT_TRUE(unchanged(before));
+    // Another block takes r: it stays there though t still fits nowhere.
+    block(3).maxSignal = 16;
+    EXPECT_EQ(part().moveSignals(failing), -1);
+    EXPECT_FALSE(holds(0, "r"));
+    EXPECT_TRUE(holds(3, "r"));
+}
+
+TEST_F(ExchangeTest, AnUndoneExchangeLeavesBothBlocksAsTheyWere) {
+    add(0, unit("r"));
+    add(1, unit("s"));
+    // r could not even go back into block 0 by a trial now.
+    block(0).faninLimit = 0;
+    const auto before = blocksNow();
+    EXPECT_EQ(part().swapPair(impossibleT(), unit("r").id, 0, unit("s").id, 1), -1);
+    EXPECT_TRUE(unchanged(before));
+    EXPECT_TRUE(holds(0, "r"));
+}
+
+TEST_F(ExchangeTest, TheFaninReductionMovesNothing) {
+    add(0, unit("r"));
+    add(0, unit("s"));
+    add(1, unit("t"));
+    block(0).members.markKept(part(), unit("r").id);
+    const auto before = blocksNow();
+    part().reduceFanins();
+    EXPECT_TRUE(unchanged(before));
+}
+
+} // namespace
+} // namespace vosk::test
