@@ -5,12 +5,12 @@
 // builds it and the fitting report reads it; it lives to the end of the run.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "fitter/core/containers/seg_array.h"
+#include "fitter/partition/partition_export.h" // BlockClockUse
 
 namespace vosk {
 
@@ -23,15 +23,14 @@ struct array_input {
     uint8_t flag = 0;         // the engine's flag for the line
 };
 
-// A block's use of the four global clocks and its two shared control terms:
-// per device clock-pin index a code (0 unused, 1 both polarities, 2 and 3 one
-// each), then the two shared terms as controlTerm indexes (0 GND, 1 VCC,
-// 2 none). The fitting report reads the same record.
-using BlockClockUse = std::array<int16_t, 6>;
+// A block's use of the four global clocks and its two shared control terms
+// (BlockClockUse, which the partitioner fills): per device clock-pin index a
+// code (0 unused, 1 both polarities, 2 and 3 one each), then the two shared
+// terms as controlTerm indexes (0 GND, 1 VCC, 2 none), indexed 0 to 5.
 inline constexpr int kSharedTermSlot = 4; // the first shared term's index
 // A record as the partitioner starts it: no clock, no shared term.
 inline BlockClockUse newBlockClockUse() {
-    return {0, 0, 0, 0, 2, 2};
+    return BlockClockUse{};
 }
 
 struct BlockRouting {

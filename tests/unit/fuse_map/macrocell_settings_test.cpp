@@ -67,7 +67,7 @@ TEST_F(ClockTest, BlockClockIndexes) {
                                            {2, 0, {1000, 1000, 1000, 1000}},
                                            {3, 0, {1, 0, 3, 2}},
                                            {0, 1, {1000, 1000, 1000, 1000}}}) {
-        std::fill(use.begin(), use.begin() + 4, int16_t(c.code));
+        std::fill(std::begin(use.clockCode), std::end(use.clockCode), int16_t(c.code));
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(f.blockClockIndex(pins[k], c.polarity), c.lines[k]) << c.code << "/" << c.polarity << "/" << k;
     }
