@@ -138,6 +138,7 @@ public:
 private:
     std::optional<DriveSpace> driveSpace(char drive) const;
     bool copyMatching(std::string_view pattern, const std::string &directory);
+    bool createAlternativeFile(const std::string &alternative);
     bool unzipFound();
 
     InstallerUi &ui_;

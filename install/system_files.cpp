@@ -133,14 +133,22 @@ int Installer::replaceSystemFile(std::string_view answer, const std::string &alt
     return kUpdated;
 }
 
-int Installer::updateAutoexec(const std::string &alternativeName) {
-    const std::string alternative = bootPath(alternativeName), autoexec = bootPath("AUTOEXEC.BAT");
+// The alternative file is made first, so a boot directory that cannot take
+// it leaves every file as it was.
+bool Installer::createAlternativeFile(const std::string &alternative) {
     std::FILE *out = std::fopen(hostPath(alternative).c_str(), "wb");
     if (out == nullptr) {
         logLine("Error: creating " + alternative + "\n");
-        return -1;
+        return false;
     }
     std::fclose(out);
+    return true;
+}
+
+int Installer::updateAutoexec(const std::string &alternativeName) {
+    const std::string alternative = bootPath(alternativeName), autoexec = bootPath("AUTOEXEC.BAT");
+    if (!createAlternativeFile(alternative))
+        return -1;
     const std::string block = environmentBlock();
     if (!exists(autoexec)) {
         logLine("AUTOEXEC.BAT not found\n");
@@ -192,12 +200,8 @@ int Installer::updateAutoexec(const std::string &alternativeName) {
 
 int Installer::updateConfigSys(const std::string &alternativeName) {
     const std::string alternative = bootPath(alternativeName), config = bootPath("CONFIG.SYS");
-    std::FILE *out = std::fopen(hostPath(alternative).c_str(), "wb");
-    if (out == nullptr) {
-        logLine("Error: creating " + alternative + "\n");
+    if (!createAlternativeFile(alternative))
         return -1;
-    }
-    std::fclose(out);
     const std::string statement = formatText("FILES = %d\r\n", kFileHandles);
     if (!exists(config)) {
         logLine("CONFIG.SYS not found\n");
