@@ -38,8 +38,11 @@ MsgSys::~MsgSys() {
     if (!log)
         return;
     const bool failed = isStandardStream(log) ? std::fflush(log) != 0 || std::ferror(log) : std::fclose(log) != 0;
-    if (failed)
-        logWriteFailed(errno);
+    if (failed) {
+        const int error = errno;
+        log_ = log == stdout ? stdout : nullptr; // names standard output in the report
+        logWriteFailed(error);
+    }
 }
 
 void MsgSys::checkLog() {
