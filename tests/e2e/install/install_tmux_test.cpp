@@ -88,9 +88,10 @@ TEST_F(InstallInTmux, TitleFormF10NotesAndTheInstalledTree) {
     tmux_.sendKeys({"x"});
     EXPECT_EQ(tmux_.waitExit(), 0);
 
-    for (const char *file : {"EXE/VOSKAN", "EXE/VOSKFITR", "EXE/VOSK755.BSM", "EXE/VOSK845.BSM", "EXE/VOSK865.BSM",
-                             "DAT/VOSKFITR.MSG", "DAT/PHY_755.DAT", "DAT/VOSK865.dev", "DAT/(c)-copr.txt",
-                             "DAT/VOSKAN.SCR", "DOC/devices.md", "EXAMPLES/counter4.pla", "README.TXT", "FORM.TXT"})
+    for (const char *file :
+         {"EXE/VOSKAN", "EXE/VOSKSP", "EXE/VOSKMENU", "EXE/VOSKFITR", "EXE/VOSK755.BSM", "EXE/VOSK845.BSM",
+          "EXE/VOSK865.BSM", "DAT/VOSKFITR.MSG", "DAT/PHY_755.DAT", "DAT/VOSK865.dev", "DAT/(c)-copr.txt",
+          "DAT/VOSKAN.SCR", "DOC/devices.md", "EXAMPLES/counter4.pla", "README.TXT", "FORM.TXT"})
         EXPECT_TRUE(has(std::string("VOSKAN/") + file)) << file;
     EXPECT_EQ(c("VOSKAN/DAT/SETUP.VKN"), ScratchDir::readFile(VOSK_SOURCE_DIR "/tests/unit/install/golden/SETUP.VKN"));
     EXPECT_EQ(c("VOSKAN/EXE/VOSKPRO.STF"), "device_data = C:\\VOSKAN\\EXE\\;\nport = lpt1;\n");
