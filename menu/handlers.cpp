@@ -32,7 +32,9 @@ int Shell::fileMenuHandler() {
             loadDesignSetup(1);
         }
     } else {
-        return -999; // Begin new design hands a job to the runner
+        if (designNameDialog(4, 4, 2))
+            startDesignGenerator(scratchName, 9);
+        return 0;
     }
     std::string design = value(KEY_DESIGN_FILE);
     fileStamp(design.find("sch") != std::string::npos ? replaceExtension(design, ".pds") : design, 1, 0);
@@ -97,8 +99,10 @@ int Shell::viewMenuHandler() {
         std::string name;
         if (fileNamePrompt(name, 11, 24, 0))
             viewFile(name);
-    } else {
-        return -999; // the execution log goes to the runner's viewer
+    } else if (item == 0) {
+        std::string log = chopLineEnd(value(KEY_RUN_LOG));
+        if (fileCheck(log, "r", true, 0))
+            spawnCall(value(KEY_DESIGN_FILE), log, 13, "", 10, 0);
     }
     return 0;
 }

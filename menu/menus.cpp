@@ -69,17 +69,18 @@ void Shell::buildMenus() {
               {"Logic synthesis options", "166"}},
              setupItems);
     addItems(m.edit, {{"Text file", "210"}, {"Auxiliary simulation file", "240"}, {"Other file", "250"}}, editItems);
-    addItems(m.run, {{"Compilation", "310"}, {"Simulation", "320"}, {"Both", "330"}}, later);
+    addItems(m.run, {{"Compilation", "310"}, {"Simulation", "320"}, {"Both", "330"}},
+             [this] { return runMenuHandler(); });
     m.run.addItem("Other operations...", "340", &m.other);
     m.other.addItem("Back annotate signals...", "342", &m.backAnnotate);
     m.other.addItem("Disassemble from...", "343", &m.disassemble);
-    m.other.addItem("Recalculate jedec checksum", "346", later);
+    m.other.addItem("Recalculate jedec checksum", "346", [this] { return checksumHandler(); });
     addItems(m.backAnnotate,
              {{"Change all to floating", "342"},
               {"Use last successful placement", "342"},
               {"Take from saved placement", "342"}},
-             later);
-    addItems(m.disassemble, {{"Intermediate file", "345"}, {"Jedec", "344"}}, later);
+             [this] { return backAnnotateHandler(); });
+    addItems(m.disassemble, {{"Intermediate file", "345"}, {"Jedec", "344"}}, [this] { return disassembleHandler(); });
     addItems(m.view, {{"Execution log file", "410"}, {"Design file", "420"}}, viewItems);
     // "Fitter reports..." is defined twice on row 2, the first time without a
     // help number: VIEW has nine items and the later ones count that way.
@@ -94,9 +95,10 @@ void Shell::buildMenus() {
              [this] { return reportViewHandler(); });
     addItems(m.jedecData, {{"Fuse data only", "441"}, {"Vector+fuse data", "442"}},
              [this] { return jedecViewHandler(); });
-    addItems(m.simData, {{"All signals", "451"}, {"Trace signals only", "452"}}, later);
-    addItems(m.signalDisplay, {{"All signals", "461"}, {"Trace signals only", "462"}}, later);
-    m.download.addItem("Download to programmer", "510", later);
+    addItems(m.simData, {{"All signals", "451"}, {"Trace signals only", "452"}}, [this] { return simDataHandler(); });
+    addItems(m.signalDisplay, {{"All signals", "461"}, {"Trace signals only", "462"}},
+             [this] { return signalDisplayHandler(); });
+    m.download.addItem("Download to programmer", "510", [this] { return downloadHandler(); });
     m.download.addItem("Program via cable...", "", &m.cable);
     addItems(m.cable, {{"View configuration file", ""}, {"Create/Edit configuration file", ""}, {"Program device", ""}},
              later);

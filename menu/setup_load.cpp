@@ -310,6 +310,8 @@ int Shell::loadSetupAtStart() {
         else if (!setup.globalCopies().workDirectory.empty())
             changeDir(setup.globalCopies().workDirectory, true);
     }
+    if (batchMode >= 0 && settingsFileGiven)
+        return startBatchJob();
     loadLocalSetup();
     resetDebugLog(1);
     loadDesignSetup(0);

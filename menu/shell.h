@@ -33,6 +33,9 @@ struct ShellSeams {
     // Ends the program with an exit code; after the hand-off for endSession.
     std::function<void(int code)> exit;
     std::function<void()> endSession; // "<end>" in the hand-off, exit code 0
+    // Hands the next program of the chain over (the hand-off writer); does
+    // not return.
+    std::function<void(const std::string &path, const std::vector<std::string> &args)> handOver;
     // Runs the user's shell for "Go to system"; its exit code.
     std::function<int()> runShell;
     std::FILE *out = stdout; // the early messages
@@ -171,6 +174,28 @@ public:
     int simulationSourceCheck(const std::string &file, const std::string &design, int kind);
     void placementKey(int key);
     int simulationPlan = 0;
+
+    // ---- jobs for the runner and the return from them (jobs.cpp) ----
+    int spawnCall(const std::string &input, const std::string &output, int spawnType, const std::string &extra,
+                  int retC, int topL);
+    int spawnCallInWindow(const std::string &input, const std::string &output, int spawnType, int row, int retC);
+    int spawnCallForFile(int spawnType, const std::string &file, const std::string &extra, int retC);
+    std::vector<std::string> programCodes(int spawnType, const std::string &extra) const;
+    void logSpawnArguments(const char *traceName, const std::string &runner, const std::vector<std::string> &words);
+    void showResumeFile();
+    void resumeMenuItem();
+    int startBatchJob();
+    int startDesignGenerator(const std::string &name, int resume);
+    int runMenuHandler();
+    int checksumHandler();
+    int disassembleHandler();
+    int jedecFileJob(bool checksum);
+    int backAnnotateHandler();
+    int simDataHandler();
+    int signalDisplayHandler();
+    int downloadHandler();
+    std::string jedecRunMode = kNone;
+    tui::Window runWindow;
 
     // ---- menu handlers (handlers.cpp) ----
     int fileMenuHandler();

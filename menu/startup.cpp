@@ -60,6 +60,10 @@ Shell::Shell(ShellSeams s) : seams(std::move(s)) {
         seams.exit = [](int code) { std::exit(code); };
     if (!seams.endSession)
         seams.endSession = [] { spawnWithOverlay(0, "<end>", {}); };
+    if (!seams.handOver)
+        seams.handOver = [](const std::string &path, const std::vector<std::string> &args) {
+            spawnWithOverlay(0, path, args);
+        };
     if (!seams.runShell)
         seams.runShell = runUserShell;
 }
@@ -76,6 +80,7 @@ Kit &Shell::kit() {
         kit_->hooks.goSystem = [this] { goSystem(); };
         kit_->hooks.viewRunSetup = [this] { viewRunSetup(); };
         kit_->hooks.confirmAbort = [this] { return confirmAbort() == 1; };
+        kit_->hooks.resumeMenuItem = [this] { resumeMenuItem(); };
     }
     return *kit_;
 }
@@ -294,6 +299,7 @@ int Shell::main(int argc, char **argv) {
     startUp();
     if (traceActive)
         logCommand("main():", argc, argv);
+    showResumeFile();
     mainMenuLoop();
     return 0;
 }

@@ -45,6 +45,7 @@ constexpr StatusEntry kStatus[] = {
     {27, "No '\\' or ':' allowed in file name input!", kNothing},
     {28, "Insufficient disk space.", kNothing},
     {29, "Use Fitting option for this device.", kNothing},
+    {30, "Cannot hand the job to the runner: ", kName},
     {50, "No help assigned for this token: ", kName},
     {51, "Stack overflow, no more pages can be stored!", kNothing},
     {52, "No previous help menu available", kNothing},
