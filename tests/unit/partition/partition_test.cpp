@@ -200,3 +200,38 @@ TEST_F(PartitionTest, AHighFirstNodeKeepsNodesAndFreePinsApart) {
 
 } // namespace
 } // namespace vosk::test
+
+namespace vosk::test {
+namespace {
+
+TEST_F(PartitionTest, AGlobalClockListedWithoutPinGetsThePinChosenForIt) {
+    ASSERT_EQ(prepare("#ZAQ DEVICE VOSK835\n#ZAQ PIN a:2 ck q:4\n.type f\n.i 2\n.o 2\n.ilb a ck\n.ob q.D q.C\n"
+                      ".phase 11\n.p 2\n1- 1~\n-1 ~1\n.e\n"),
+              0);
+    eqnset_struct *q = unitOf("q");
+    ASSERT_TRUE(q && q->clockEqns && q->clockEqns->macrocell);
+    gclock *entry = nullptr;
+    forEachValid(core_->design.clocks, [&](uint16_t, gclock &g) {
+        if (g.name == "ck")
+            entry = &g;
+    });
+    ASSERT_TRUE(entry);
+    // The clock is a free pin: the list entry decides its clock pin. With
+    // the entry's pin taken away, the assignment picks one and writes it back.
+    entry->setPinNumber(0);
+    dbase_835 fresh(*part().dev, part());
+    fresh.addClockEquation(*q->clockEqns->macrocell);
+    fresh.assignGlobalClocks();
+    const uint16_t pin = entry->pinNumber();
+    ASSERT_NE(pin, 0);
+    const int16_t index = findClockPinIndex(*part().dev, pin);
+    ASSERT_NE(index, -1);
+    EXPECT_EQ(fresh.clockPinAt(uint16_t(index)), pin - 1);
+    EXPECT_EQ(fresh.clockOfSignal(part().pinTable->findByName("ck")), index);
+    eqn_literal_struct e = *q->clockEqns->macrocell;
+    ASSERT_TRUE(fresh.bindClockPin(e));
+    EXPECT_EQ(e.rhs.pin, pin - 1);
+}
+
+} // namespace
+} // namespace vosk::test
