@@ -1,5 +1,6 @@
 // The fitter core from the product-term file to the end of the design-rule
-// check, on the generated design that fills VOSK865 (full_design.h).
+// check, on the generated design that fills VOSK865 (full_design.h), and on
+// one that declares 32,000 pins and nodes and uses two (declarations.h).
 
 #include "fitter/core/clocks/global_clocks.h"
 #include "fitter/core/design/pla_design.h"
@@ -13,6 +14,7 @@
 #include "fitter/core/reader/pla_reader.h"
 
 #include "bench/core/full_design.h"
+#include "bench/reader/declarations.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,8 +59,8 @@ private:
 };
 
 // One run of the core: the errors counted, -1 when the design did not read,
-// -2 when it did not fill the macrocells.
-int runCore(const std::string &input, PhaseTimes &times) {
+// -2 when it does not have the macrocells it should (-1: any number).
+int runCore(const std::string &input, PhaseTimes &times, int expectedMacrocells) {
     Stopwatch watch;
     vosk::PLAdsgn design;
     vosk::PLAinput reader;
@@ -88,16 +90,28 @@ int runCore(const std::string &input, PhaseTimes &times) {
     int macrocells = 0;
     for (uint16_t i = 0; !dsgn.placeObjList.isEmpty() && i <= dsgn.placeObjList.lastIndex(); ++i)
         macrocells += dsgn.placeObjList.isValid(i) && dsgn.placeObjList[i].macrocell() != nullptr;
-    if (macrocells != kPins + kNodes)
+    if (expectedMacrocells >= 0 && macrocells != expectedMacrocells)
         return -2;
     return vosk::msgSys().errorCount();
 }
 
+void runCoreBench(benchmark::State &state, const std::string &text, int expectedMacrocells);
+
 void BM_CoreToDesignRuleCheck(benchmark::State &state) {
+    runCoreBench(state, generateDesign(), kPins + kNodes);
+}
+BENCHMARK(BM_CoreToDesignRuleCheck)->Unit(benchmark::kMillisecond);
+
+void BM_Core32000Declarations(benchmark::State &state) {
+    runCoreBench(state, vosk::bench::generateDeclarations(), -1);
+}
+BENCHMARK(BM_Core32000Declarations)->Unit(benchmark::kMillisecond);
+
+void runCoreBench(benchmark::State &state, const std::string &text, int expectedMacrocells) {
     const auto dir = std::filesystem::temp_directory_path() / ("vosk_core_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string input = (dir / "bench.pla").string();
-    std::ofstream(input, std::ios::binary) << generateDesign();
+    std::ofstream(input, std::ios::binary) << text;
     const std::string logPath = (dir / "bench.log").string();
     PhaseTimes times;
     for (auto _ : state) {
@@ -107,7 +121,7 @@ void BM_CoreToDesignRuleCheck(benchmark::State &state) {
         vosk::ScopedMsgSys scope(*msgs);
         msgs->openMessageFile(kRunDir + "VOSKFITR.MSG", 'z');
         state.ResumeTiming();
-        const int errors = runCore(input, times);
+        const int errors = runCore(input, times, expectedMacrocells);
         vosk::releaseProductTermStorage();
         if (errors != 0) {
             state.SkipWithError(errors == -1   ? "the generated design did not read"
@@ -124,6 +138,5 @@ void BM_CoreToDesignRuleCheck(benchmark::State &state) {
     state.counters["drc_ms"] = times.drc / n;
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_CoreToDesignRuleCheck)->Unit(benchmark::kMillisecond);
 
 } // namespace

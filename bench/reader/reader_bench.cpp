@@ -2,6 +2,7 @@
 // outputs (scanning, parsing, decoding and set building together), and
 // 32,000 declared pins and nodes (the name lookups of the declarations).
 
+#include "bench/reader/declarations.h"
 #include "fitter/core/design/pla_design.h"
 #include "fitter/core/messages/msgsys.h"
 #include "fitter/core/reader/pla_reader.h"
@@ -53,28 +54,9 @@ std::string generateDesign() {
     return s.str();
 }
 
-constexpr int kDeclaredPins = 16000;
-constexpr int kDeclaredNodes = 16000;
-constexpr int kNamesPerLine = 100;
-
-// Every pin and node declared on "#ZAQ PIN" and "#ZAQ NODE" lines; the
-// design itself uses two of them.
-std::string generateDeclarations() {
-    std::ostringstream s;
-    s << "#ZAQ TITLE declarations benchmark\n#ZAQ DEVICE VOSK865\n";
-    auto declare = [&s](const char *keyword, const char *prefix, int count) {
-        for (int i = 0; i < count; ++i)
-            s << (i % kNamesPerLine ? " "
-                  : i               ? "\n#ZAQ "
-                                    : "#ZAQ ")
-              << (i % kNamesPerLine ? "" : keyword) << (i % kNamesPerLine ? "" : " ") << prefix << i;
-        s << "\n";
-    };
-    declare("PIN", "p", kDeclaredPins);
-    declare("NODE", "n", kDeclaredNodes);
-    s << ".type f\n.i 1\n.o 1\n.ilb p0\n.ob p1\n.phase 1\n.p 1\n1 1\n.e\n";
-    return s.str();
-}
+using vosk::bench::generateDeclarations;
+using vosk::bench::kDeclaredNodes;
+using vosk::bench::kDeclaredPins;
 
 void runReader(benchmark::State &state, const std::string &text, uint16_t rows, uint32_t pinNodes);
 
