@@ -85,6 +85,10 @@ PlaceRouteResult placeAndRoute(PlaceRouteEngine &engine, EqNode *&head, int16_t 
             engine.reporter.engineMessage(ENGINE_WARNING, "Design unroutable");
         }
         engine.reasonText = reason;
+        if (engine.abortPoll() == 1) {
+            engine.lastText = "Time limit expired";
+            engine.reporter.engineMessage(ENGINE_WARNING, engine.lastText);
+        }
     }
     engine.endText = engine.stampTime("End", 2);
     return result;

@@ -167,7 +167,7 @@ public:
     std::vector<int16_t> oeSlotUse;
     int16_t maxListLength = 1;
     int64_t placementAttempts = 0; // 64-bit, as the device counters
-    int16_t inputRegisters = 0; // 1: the block's input registers enter through macrocell nodes
+    int16_t inputRegisters = 0;    // 1: the block's input registers enter through macrocell nodes
     int16_t blockIndex = -1;
 
     int macrocellCount() const { return static_cast<int>(macrocells.size()); }

@@ -177,6 +177,15 @@ void PlaceRouteEngine::closeEngineFiles() {
     debugStream.close();
 }
 
+int16_t PlaceRouteEngine::abortPoll() {
+    if (limitPromptState == 1)
+        return 1;
+    if (!deadline || monotonicSeconds() < *deadline)
+        return 2;
+    limitPromptState = 1;
+    return 1;
+}
+
 std::string PlaceRouteEngine::stampTime(const char *label, int mode) {
     const std::tm tm = localTime(now());
     char text[64];

@@ -81,6 +81,7 @@ public:
     int16_t abortKeyState = 2;    // 1: Esc or Ctrl+C seen
     int16_t reportState = 2;
     std::string reasonText;
+    std::string lastText;      // the last engine text the detail report prints
     size_t memoryAtStart = 0;  // bytes the model held when place and route began
     std::string devFileName;   // the routing data file as named (its path up to the first '.' titles a table)
     EngineOutFile debugStream; // <design>.out, open only with switch 0
@@ -104,6 +105,11 @@ public:
     static void closeEngineFile(std::FILE *&stream);
     // The routing data and the debug listing.
     void closeEngineFiles();
+
+    // Whether to go on (2) or stop (1): stop once the deadline has passed.
+    // The keyboard watch and the prompt for further time are not in place
+    // yet; without them a passed deadline ends place and route at once.
+    int16_t abortPoll();
 
     // The current calendar time as text (ctime without its line end); with
     // switch 10, mode 0 also writes it with the label on standard output.

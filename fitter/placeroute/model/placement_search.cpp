@@ -116,6 +116,8 @@ bool VOSK_Device::searchPlacement(int16_t hintBlock, EqSignal *hintSignal, int m
                 std::fprintf(stderr, "Plc [%8lld] %3d/%3d (%3d%%) routed   [%c]   \r",
                              static_cast<long long>(placeAttempts), static_cast<int>(signalsToRoute - unroutedSignals),
                              static_cast<int>(signalsToRoute), routedPercent, target < 0 ? '*' : letter(target));
+            if (engine_->abortPoll() == 1)
+                break;
             ++placeAttempts;
             if (engine_->switches.on(9))
                 std::fprintf(stdout, "\rDEV_PLACE Sig[%4d]", l);
@@ -174,6 +176,8 @@ bool VOSK_Device::searchPlacement(int16_t hintBlock, EqSignal *hintSignal, int m
             moved = l;
             break;
         }
+        if (engine_->limitPromptState == 1)
+            return false;
         if (moved < 0 && mode == 2)
             return false;
         const EqSignal *movedSignal = moved >= 0 ? pinRecordOf(signals[static_cast<size_t>(moved)], reporter) : nullptr;
