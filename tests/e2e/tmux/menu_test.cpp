@@ -60,6 +60,10 @@ protected:
         std::string area = readFile(scratch / "handoff");
         return area.substr(0, area.find('\0'));
     }
+    std::string handedTail() {
+        std::string area = readFile(scratch / "handoff");
+        return area.size() < 256 ? "" : area.substr(128, area.find('\0', 128) - 128);
+    }
     // Runs the program without a terminal; its exit code and standard output.
     int plainRun(const std::string &prog, const std::vector<std::string> &args, std::string &out) {
         int fds[2];
@@ -298,6 +302,61 @@ TEST_F(MenuRun, CompilationThenFittingFormsLeaveBothScreens) {
     EXPECT_NE(compile, std::string::npos);
     EXPECT_NE(fitting, std::string::npos);
     EXPECT_LT(compile, fitting);
+}
+
+// A job for the runner, and the return from one.
+TEST_F(MenuRun, CompilationJobAndTheReturn) {
+    if (!TmuxSession::available())
+        GTEST_SKIP() << "tmux is not installed";
+    fs::copy_file(SHELL_STANDIN_PATH, scratch / "root/EXE/VOSKSP");
+    writeFile(scratch / "work/d.pds", "CHIP mine VOSK835\n");
+    fs::create_directories(scratch / "c");
+    std::string master = readFile(scratch / "root/DAT/setup.vkn");
+    master.replace(master.find("[COMP_OPT]=Y"), 12, "[COMP_OPT]=N");
+    writeFile(scratch / "root/DAT/setup.vkn", master);
+    ASSERT_TRUE(startInTmux({"-D", "d.pds"}));
+    ASSERT_TRUE(tmux.waitFor("Device Name  : VOSK835"));
+    tmux.sendKeys({"Escape", "r", "Enter"});
+    EXPECT_EQ(tmux.waitExit(), 0);
+    EXPECT_EQ(handedOver(), (scratch / "root/EXE/VOSKSP").string());
+    EXPECT_EQ(handedTail(), "Man 1 6 d.pds 00 VOSK835 D 0 1 2 3 4 20 5 N ");
+    std::string log = readFile(scratch / "work/d.dbg");
+    EXPECT_NE(log.find("spawnCall():\n=========SPAWN==========\n"), std::string::npos);
+    EXPECT_NE(log.find("<ProgCode> = 0 1 2 3 4 20 5 N \n"), std::string::npos);
+
+    // The runner starts the menu again with -R 1: the run log's end, then RUN on Compilation.
+    std::string runLog;
+    for (int i = 1; i <= 40; ++i)
+        runLog += "log line " + std::to_string(i) + "\n";
+    writeFile(scratch / "work/TEST.LOG", runLog); // the master's [RUN_LOG]
+    TmuxSession again;
+    ASSERT_TRUE(again.start(program(), {"-R", "1", "d.pds"}, (scratch / "work").string(), env));
+    ASSERT_TRUE(again.waitFor("log line 40"));
+    EXPECT_EQ(again.row(3).rfind("║log line 22 ", 0), 0u) << again.row(3); // opened at its end
+    again.sendKeys({"Escape"});
+    ASSERT_TRUE(again.waitFor("Other operations..."));
+    std::vector<std::string> rows = again.rows();
+    EXPECT_NE(rows[3].find("Compilation"), std::string::npos);
+    again.sendKeys({"Escape", "Escape"});
+    ASSERT_TRUE(again.waitFor("Are you sure? S/Y/N"));
+    again.sendKeys({"y", "Enter"});
+    EXPECT_EQ(again.waitExit(), 0);
+}
+
+TEST_F(MenuRun, JobRefusedWithoutADevice) {
+    if (!TmuxSession::available())
+        GTEST_SKIP() << "tmux is not installed";
+    fs::copy_file(SHELL_STANDIN_PATH, scratch / "root/EXE/VOSKSP");
+    writeFile(scratch / "work/d.pds", "no chip line\n");
+    ASSERT_TRUE(startInTmux({"d.pds"}));
+    ASSERT_TRUE(tmux.waitFor("Device Name  : < None >"));
+    tmux.sendKeys({"Escape", "r", "Enter"});
+    EXPECT_TRUE(tmux.waitFor("STATUS: Device not supported: < None >"));
+    tmux.sendKeys({"Escape", "Escape"});
+    ASSERT_TRUE(tmux.waitFor("Are you sure? S/Y/N"));
+    tmux.sendKeys({"y", "Enter"});
+    EXPECT_EQ(tmux.waitExit(), 0);
+    EXPECT_EQ(handedOver(), "<end>");
 }
 
 } // namespace
