@@ -20,6 +20,8 @@
 #include "fitter/core/reader/pla_reader.h"
 #include "fitter/main/banner.h"
 #include "fitter/main/fitting_loop.h"
+#include "fitter/output/assembly/asm_fuse_form.h"
+#include "fitter/output/fuse_map/fuse_map_step.h"
 #include "fitter/output/report/fitting_report.h"
 #include "fitter/partition/key_source.h"
 #include "fitter/partition/partition.h"
@@ -390,6 +392,18 @@ bool prepareAndCheck(PLAdsgn &design, device &dev, logicalDsgn &normalized) {
 // The engine's set-up (unless "W=" skips place and route). False when the
 // routing data is missing or damaged; a refused debug listing ends the
 // program with exit code 1.
+// The fuse map of a routed design: the routed numbers into the design, the
+// routing table (the report reads it), then, while no error is counted, the
+// assembly with the JEDEC file. Status 5 only when the JEDEC file was kept.
+void runFuseMapStep(FitterRun &run, logicalDsgn &normalized, const device &dev) {
+    applyRoutedPlacement(normalized, dev, *run.engine);
+    run.routing = collectBlockRouting(normalized, dev, *run.engine);
+    run.hasRoutingTable = true;
+    if (msgSys().errorCount() == 0 && run.fuseForm &&
+        assembleFuseMap(*run.fuseForm, normalized, *run.routing, *run.engine, writeBanner()))
+        run.runStatus = 5;
+}
+
 bool setUpEngine(FitterRun &run, PLAdsgn &design, const device &dev) {
     run.engine = std::make_unique<PlaceRouteEngine>();
     if (design.options.skipPlaceRoute())
@@ -481,6 +495,9 @@ int fitterMain(int argc, char **argv) {
         printEndCounters(true);
         return 255;
     }
+    // The fuse map lives from here to the end of the run; it reads the
+    // boundary-scan model from the program directory.
+    run.fuseForm = std::make_unique<asm_fuse_form>(*dev, &design, run.programDirectory);
 
     // The fitting loop; place and route comes through the engine's hooks,
     // which its driver fills.
@@ -506,6 +523,8 @@ int fitterMain(int argc, char **argv) {
         run.runStatus = 0;
     }
 
+    if (run.runStatus == 4 && !design.options.skipPlaceRoute())
+        runFuseMapStep(run, normalized, *dev);
     run.engine->closeEngineFiles();
     // The rest of the fitting loop (export, place and route, fuse map) comes
     // here; until it sets the run status the run ends after partitioning.

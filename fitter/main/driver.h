@@ -15,6 +15,8 @@ class PlaceRouteEngine;
 class device;
 class logicalDsgn;
 class FitView;
+class asm_fuse_form;
+struct RoutingTable;
 struct FittingRun;
 
 // Process-wide state of one fitter run. The fatal hook and the out-of-memory
@@ -35,8 +37,10 @@ struct FitterRun {
     // The fitting report's view of the engine, the partition and the fuse
     // form; set once the engine is set up. Null reads as missing records.
     const FitView *fitView = nullptr;
-    bool hasRoutingTable = false; // the per-block routing table exists (run status 4 on)
-    FittingRun *fitting = nullptr; // the fitting loop's objects while it runs
+    bool hasRoutingTable = false;            // the per-block routing table exists (run status 4 on)
+    std::unique_ptr<asm_fuse_form> fuseForm; // the assembled fuse map, made after the engine set-up
+    std::unique_ptr<RoutingTable> routing;   // the per-block routing table, from run status 4 to the end
+    FittingRun *fitting = nullptr;           // the fitting loop's objects while it runs
     FitterRun();
     ~FitterRun();
 };

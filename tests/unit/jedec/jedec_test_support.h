@@ -68,17 +68,23 @@ protected:
         parsed_->setHeader(PLAdsgn::kDesignFileName, dir_ / "golden.pla");
     }
 
-    // The fuse map of the design: constructed, then each block finished.
+    // The fuse map of the design: constructed, then each block finished as
+    // the assembly finishes a block without objects.
     // The boundary-scan models are read from programDirectory.
     asm_fuse_form &assemble(const device &dev, const std::string &programDirectory = "") {
         form_ = std::make_unique<asm_fuse_form>(dev, parsed_.get(), programDirectory);
         form_->design = dsgn_.get();
         form_->literalIter.design = dsgn_.get();
+        // No cluster is used: finishing steers each to a free neighbour.
+        std::vector<uint16_t> owners;
         for (uint16_t b = 0; b < dev.blockCount(); ++b) {
+            owners.assign(dev.macrocellsPerBlock(), fuse_form::kNone);
+            form_->curMcTable = &owners;
             form_->curBlock = b;
             form_->setClusterSteering();
             form_->finishBlock();
         }
+        form_->curMcTable = nullptr;
         messages();
         return *form_;
     }

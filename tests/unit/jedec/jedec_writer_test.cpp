@@ -229,3 +229,34 @@ TEST_F(JedecTest, NoJedecName) {
 
 } // namespace
 } // namespace vosk::jedectest
+
+#include "fitter/output/fuse_map/fuse_map_step.h"
+#include "fitter/placeroute/model/engine.h"
+
+namespace vosk::jedectest {
+namespace {
+
+// The assembly of a design without placement objects sets each block's
+// fuses as the golden files have them and ends with the JEDEC file.
+TEST_F(JedecTest, AssemblyOfAnEmptyDesignGivesTheGoldenFile) {
+    setHeaders("VOSK835");
+    const device &dev = test::runTreeDevice(835);
+    asm_fuse_form form(dev, parsed_.get());
+    RoutingTable table;
+    table.blocks.resize(dev.blockCount());
+    table.clockUse.assign(dev.blockCount(), newBlockClockUse());
+    for (uint16_t b = 0; b < dev.blockCount(); ++b) {
+        table.blocks[b].mcTable.assign(dev.macrocellsPerBlock(), fuse_form::kNone);
+        table.blocks[b].inputs = std::make_unique<SegArray<array_input>>();
+        table.blocks[b].clockRecord = &table.clockUse[b];
+    }
+    PlaceRouteEngine engine;
+    messages();
+    ASSERT_TRUE(assembleFuseMap(form, *dsgn_, table, engine, kBanner));
+    EXPECT_EQ(numbers(), (Strings{"4535", "4534"}));
+    const std::string jed = dir_.read("golden.JED"), golden = readFile(kGoldenDir / "VOSK835.JED");
+    EXPECT_TRUE(jed == golden) << "differs from the golden VOSK835.JED";
+}
+
+} // namespace
+} // namespace vosk::jedectest
