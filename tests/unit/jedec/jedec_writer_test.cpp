@@ -260,3 +260,33 @@ TEST_F(JedecTest, AssemblyOfAnEmptyDesignGivesTheGoldenFile) {
 
 } // namespace
 } // namespace vosk::jedectest
+
+namespace vosk::jedectest {
+namespace {
+
+// Signals the engine does not know keep their numbers and blocks and get no
+// feedback code.
+TEST_F(JedecTest, SignalsUnknownToTheEngineKeepTheirPlacement) {
+    dir_.write("design.pla",
+               "#ZAQ DEVICE VOSK835\n#ZAQ PIN a:3 y:5\n.type f\n.i 1\n.o 1\n.ilb a\n.ob y\n.p 1\n1 1\n.e\n");
+    parsed_->setHeader(PLAdsgn::kInputFileName, dir_ / "design.pla");
+    PLAinput reader;
+    ASSERT_EQ(readPlaFile(reader, *parsed_), 0);
+    const device &dev = test::runTreeDevice(835);
+    runPla2db(*parsed_, dev);
+    test::normalizeDesign(*dsgn_, *parsed_, dev, true, nullptr, nullptr);
+    messages();
+    PlaceRouteEngine engine; // nothing loaded
+    applyRoutedPlacement(*dsgn_, dev, engine);
+    int unknown = 0;
+    for (const std::string &n : numbers())
+        unknown += n == "4539";
+    EXPECT_EQ(unknown, 2);
+    forEachObject(*dsgn_, [&](uint16_t, placeObj &p) {
+        EXPECT_NE(p.number(), 0);
+        EXPECT_EQ(p.resultIndex(), prep_dat::kNoResult);
+    });
+}
+
+} // namespace
+} // namespace vosk::jedectest
