@@ -503,14 +503,9 @@ int fitterMain(int argc, char **argv) {
     // which its driver fills.
     FittingRun fitting{design, normalized, partition, run.engine->reporter, run.runStatus, {}};
     run.fitting = &fitting;
-    int16_t partitioned;
-    {
-        // Esc or Ctrl+C stop the search only while it runs.
-        TerminalKeys keys;
-        partition.keys = &keys;
-        partitioned = runFittingLoop(fitting);
-        partition.keys = nullptr;
-    }
+    TerminalKeys keys;
+    fitting.keys = &keys;
+    const int16_t partitioned = runFittingLoop(fitting);
     run.fitting = nullptr;
     if (partitioned == kPartitionStopped) {
         // A consistency stop ends the run at its message.

@@ -7,6 +7,7 @@
 #include "fitter/core/messages/msgsys.h"
 #include "fitter/core/normalized/logical_design.h"
 #include "fitter/main/driver.h"
+#include "fitter/partition/key_source.h"
 #include "fitter/partition/partition.h"
 #include "fitter/partition/partition_export.h"
 #include "fitter/placeroute/records/signal_records.h"
@@ -44,7 +45,15 @@ int16_t runFittingLoop(FittingRun &run) {
     for (;;) {
         run.runStatus = 1;
         run.normalized.partition = &run.partition;
+        if (run.keys) {
+            run.keys->arm();
+            run.partition.keys = run.keys;
+        }
         const int16_t result = run.partition.partitionDesign(run.normalized);
+        if (run.keys) {
+            run.keys->disarm();
+            run.partition.keys = nullptr;
+        }
         if (result == kPartitionStopped)
             return result;
         if (result != 0) {

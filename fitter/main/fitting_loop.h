@@ -12,6 +12,7 @@ class logicalDsgn;
 struct partition_struct;
 struct EqNode;
 class EngineReporter;
+class TerminalKeys;
 
 // What the loop asks of the engine. Each hook that takes the chain takes it
 // whole (records and links) and clears the head; a hook not set is skipped,
@@ -32,6 +33,9 @@ struct FittingRun {
     EngineReporter &reporter;
     uint16_t &runStatus;
     EngineHooks hooks;
+    // Esc and Ctrl+C from the terminal, armed only while partitioning runs
+    // (the partition reads them through its key source); null: none.
+    TerminalKeys *keys = nullptr;
 };
 
 // Runs the loop; the last partitioning result: 0 partitioned, 1 failed (the
