@@ -290,3 +290,69 @@ TEST_F(JedecTest, SignalsUnknownToTheEngineKeepTheirPlacement) {
 
 } // namespace
 } // namespace vosk::jedectest
+
+#include "fitter/placeroute/driver/engine_queries.h"
+#include "fitter/placeroute/driver/place_route.h"
+#include "fitter/placeroute/records/signal_records.h"
+
+namespace vosk::jedectest {
+namespace {
+
+// One output placed by the engine: the design takes over its pin, block,
+// feedback code and the driving macrocell, and the routing table names the
+// cluster's owner.
+TEST_F(JedecTest, RoutedOutputIsTakenOver) {
+    dir_.write("design.pla",
+               "#ZAQ DEVICE VOSK835\n#ZAQ PIN a:83 Q\n.type f\n.i 1\n.o 1\n.ilb a\n.ob Q\n.p 1\n1 1\n.e\n");
+    parsed_->setHeader(PLAdsgn::kInputFileName, dir_ / "design.pla");
+    PLAinput reader;
+    ASSERT_EQ(readPlaFile(reader, *parsed_), 0);
+    const device &dev = test::runTreeDevice(835);
+    runPla2db(*parsed_, dev);
+    test::normalizeDesign(*dsgn_, *parsed_, dev, true, nullptr, nullptr);
+
+    PlaceRouteEngine engine;
+    uint16_t status = 0;
+    ASSERT_EQ(initPlaceRoute(engine, VOSK_RUN_DIR, 0, 0, "VOSK835", "t.pla", &status, 2), EngineSetup::Ready);
+    auto *q = new EqSignal(engine.reporter);
+    q->name = "Q";
+    q->type = OUT_SIG;
+    q->number = 1;
+    q->block = 0;
+    q->ptCount = 3;
+    q->xorFlag = 0;
+    q->setField(15, 8);
+    EqNode *head = new EqNode;
+    head->signal = q;
+    placeAndRoute(engine, head, 1);
+    int16_t routed = 0, driving = 0, feedback = 0;
+    ASSERT_EQ(signalLocation(engine, "Q", routed, driving, feedback), 1);
+    messages();
+
+    applyRoutedPlacement(*dsgn_, dev, engine);
+    placeObj *out = nullptr;
+    forEachObject(*dsgn_, [&](uint16_t, placeObj &p) {
+        if (dsgn_->symbolName(p.symbol()) == "Q")
+            out = &p;
+    });
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->number(), uint16_t(routed));
+    EXPECT_EQ(out->block(), 1);
+    EXPECT_EQ(out->resultIndex(), 3);
+    ASSERT_NE(out->macrocell(), nullptr);
+    EXPECT_EQ(out->macrocell()->number(), uint16_t(driving));
+    // "a" is no signal of the engine's.
+    EXPECT_EQ(numbers(), Strings{"4539"});
+
+    const std::unique_ptr<RoutingTable> table = collectBlockRouting(*dsgn_, dev, engine);
+    ASSERT_EQ(table->blocks.size(), 8u);
+    const uint16_t cell = dev.cellInBlock(uint16_t(driving));
+    EXPECT_EQ(table->blocks[0].mcTable[cell], cell);
+    EXPECT_TRUE(table->blocks[0].inputs->isEmpty());
+    EXPECT_EQ(table->blocks[0].clockRecord, &table->clockUse[0]);
+    EXPECT_EQ(numbers(), Strings{});
+    freeSignalChain(head);
+}
+
+} // namespace
+} // namespace vosk::jedectest
