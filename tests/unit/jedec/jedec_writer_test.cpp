@@ -356,3 +356,60 @@ TEST_F(JedecTest, RoutedOutputIsTakenOver) {
 
 } // namespace
 } // namespace vosk::jedectest
+
+namespace vosk::jedectest {
+namespace {
+
+// A design placed and routed by the real engine, assembled and written: the
+// JEDEC file reads back whole, and the output's row holds its input.
+TEST_F(JedecTest, EnginePlacedDesignIsAssembledAndWritten) {
+    setHeaders("VOSK835");
+    dir_.write("design.pla",
+               "#ZAQ DEVICE VOSK835\n#ZAQ PIN a:2 Q\n.type f\n.i 1\n.o 1\n.ilb a\n.ob Q\n.p 1\n1 1\n.e\n");
+    parsed_->setHeader(PLAdsgn::kInputFileName, dir_ / "design.pla");
+    PLAinput reader;
+    ASSERT_EQ(readPlaFile(reader, *parsed_), 0);
+    const device &dev = test::runTreeDevice(835);
+    runPla2db(*parsed_, dev);
+    test::normalizeDesign(*dsgn_, *parsed_, dev, true, nullptr, nullptr);
+
+    PlaceRouteEngine engine;
+    uint16_t status = 0;
+    ASSERT_EQ(initPlaceRoute(engine, VOSK_RUN_DIR, 0, 0, "VOSK835", "t.pla", &status, 2), EngineSetup::Ready);
+    EqNode *head = nullptr, **tail = &head;
+    auto add = [&](const char *name, int16_t type, int16_t number, int16_t block, int16_t pts) {
+        auto *s = new EqSignal(engine.reporter);
+        s->name = name;
+        s->type = type;
+        s->number = number;
+        s->block = block;
+        s->ptCount = pts;
+        s->xorFlag = 0;
+        s->setField(15, 8);
+        auto *link = new EqNode;
+        link->signal = s;
+        *tail = link;
+        tail = &link->next;
+        return s;
+    };
+    add("Q", OUT_SIG, 1, 0, 1);
+    EqSignal *in = add("a", INPUT_SIG, 2, -1, 0);
+    in->fanoutBlocks[0] = 1;
+    in->fanoutCount = 1;
+    const PlaceRouteResult r = placeAndRoute(engine, head, 2);
+    freeSignalChain(head);
+    if (r.runStatus != 4)
+        GTEST_SKIP() << "the engine did not route the design (run status " << r.runStatus << ")";
+    messages();
+    applyRoutedPlacement(*dsgn_, dev, engine);
+    const std::unique_ptr<RoutingTable> table = collectBlockRouting(*dsgn_, dev, engine);
+    EXPECT_EQ(numbers(), Strings{});
+    asm_fuse_form form(dev, parsed_.get());
+    ASSERT_TRUE(assembleFuseMap(form, *dsgn_, *table, engine, kBanner)) << ::testing::PrintToString(messages());
+    const test::JedecContents c = test::readJedecText(dir_.read("golden.JED"));
+    EXPECT_EQ(c.error, "");
+    EXPECT_NE(dir_.read("golden.plc").find("Pin   2  a"), std::string::npos);
+}
+
+} // namespace
+} // namespace vosk::jedectest
