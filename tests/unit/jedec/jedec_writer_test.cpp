@@ -351,6 +351,21 @@ TEST_F(JedecTest, RoutedOutputIsTakenOver) {
     EXPECT_TRUE(table->blocks[0].inputs->isEmpty());
     EXPECT_EQ(table->blocks[0].clockRecord, &table->clockUse[0]);
     EXPECT_EQ(numbers(), Strings{});
+
+    // An output assigned to block B before fitting cannot move to A; one
+    // preplaced at another pin keeps it.
+    out->setNumber(0);
+    out->setBlock(2);
+    ASSERT_GT(out->kind(), 2);
+    applyRoutedPlacement(*dsgn_, dev, engine);
+    EXPECT_EQ(messages(), (Strings{"4539 a", "4548 Q B A"}));
+    EXPECT_EQ(out->number(), 0);
+    EXPECT_EQ(out->block(), 2);
+    const uint16_t other = uint16_t(routed == 3 ? 4 : 3);
+    out->setNumber(other);
+    applyRoutedPlacement(*dsgn_, dev, engine);
+    EXPECT_EQ(messages(), (Strings{"4539 a", "4540 Q"}));
+    EXPECT_EQ(out->number(), other);
     freeSignalChain(head);
 }
 
