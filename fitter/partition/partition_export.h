@@ -4,29 +4,17 @@
 // the only part of the partitioner that knows the engine's records.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "fitter/partition/block_clock_use.h"
 
 namespace vosk {
 
 struct partition_struct;
 struct EqNode;
 class EngineReporter;
-
-// One block's clock use as the fuse map reads it.
-struct BlockClockUse {
-    // By global-clock index: 0 unused, 2 polarity 1 only, 3 polarity 0 only, 1 both.
-    int16_t clockCode[4] = {0, 0, 0, 0};
-    // The block's first reset and set terms; 2 = no control term.
-    int16_t controlChoice[2] = {2, 2};
-
-    // The six words in order, as the fuse map and the report index them:
-    // 0-3 the clock codes, 4 and 5 the control choices.
-    int16_t &operator[](size_t i) { return i < 4 ? clockCode[i] : controlChoice[i - 4]; }
-    int16_t operator[](size_t i) const { return i < 4 ? clockCode[i] : controlChoice[i - 4]; }
-};
 
 // Builds the chain into first (a caller's empty link) and further links, one
 // record per pin, buried node and input register of every unit; count is the

@@ -260,7 +260,7 @@ inline void handPlace(HandFit &fit, logicalDsgn &design, const device &dev) {
     }
     // Block clocks: a register clocked by a signal on a clock pin uses that
     // pin's clock index in its block, high or low by the clock's polarity.
-    fit.clockUse.assign(size_t(blocks), BlockClockUse{0, 0, 0, 0, 2, 2});
+    fit.clockUse.assign(size_t(blocks), BlockClockUse{});
     forEachObject(design, [&](uint16_t index, placeObj &o) {
         const registerRec *reg = o.macrocell();
         const controlTerm *clock = reg ? design.term(reg->clockTerm()) : nullptr;
@@ -275,7 +275,7 @@ inline void handPlace(HandFit &fit, logicalDsgn &design, const device &dev) {
         if (!pin || !dev.isClockPin(pin))
             return;
         const unsigned i = dev.clockPinIndex(pin);
-        int16_t &code = fit.clockUse[size_t(records[size_t(k)].block)][i & 3];
+        int16_t &code = fit.clockUse[size_t(records[size_t(k)].block)].clockCode[i & 3];
         const int16_t wanted = reg->clockPolarity() ? 2 : 3;
         code = code == 0 || code == wanted ? wanted : 1;
     });

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fitter/core/containers/seg_array.h"
-#include "fitter/partition/partition_export.h" // BlockClockUse
+#include "fitter/partition/block_clock_use.h"
 
 namespace vosk {
 
@@ -24,9 +24,8 @@ struct array_input {
 };
 
 // A block's use of the four global clocks and its two shared control terms
-// (BlockClockUse, which the partitioner fills): per device clock-pin index a
-// code (0 unused, 1 both polarities, 2 and 3 one each), then the two shared
-// terms as controlTerm indexes (0 GND, 1 VCC, 2 none), indexed 0 to 5.
+// (BlockClockUse, which the partitioner fills), indexed 0 to 5: the four
+// clock codes, then the two shared terms.
 inline constexpr int kSharedTermSlot = 4; // the first shared term's index
 // A record as the partitioner starts it: no clock, no shared term.
 inline BlockClockUse newBlockClockUse() {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fitter/output/assembly/block_routing.h"     // BlockClockUse: a block's clock-use record
+#include "fitter/partition/block_clock_use.h"         // BlockClockUse: a block's clock-use record
 #include "fitter/placeroute/records/signal_records.h" // EqSignalType: the report's type codes
 
 namespace vosk {

@@ -92,7 +92,7 @@ bool REPORT::prepare(uint16_t runStatus) {
     talPath = outputFileName(designName, ".tal");
     filesOpen = true;
 
-    clockUseRecords.assign(size_t(blockCount), BlockClockUse{0, 0, 0, 0, 2, 2});
+    clockUseRecords.assign(size_t(blockCount), BlockClockUse{});
     if (in.hasRoutingTable && type != 1)
         fit->blockClockUse(clockUseRecords);
     buildLookups();

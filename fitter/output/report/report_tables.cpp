@@ -110,7 +110,7 @@ void REPORT::writeDedicatedPins() {
             if ((s.type == CLOCK_SIG || s.type == CLK_INP_SIG) && clockPin) {
                 const unsigned i = dev.clockPinIndex(uint16_t(pin));
                 for (int b = 0; b < blockCount && i < 4; ++b) {
-                    const int16_t code = clockUseRecords[size_t(b)][i];
+                    const int16_t code = clockUseRecords[size_t(b)].clockCode[i];
                     if (code >= 1 && code <= 3)
                         r.clock[size_t(b)] = blockLetter(b);
                 }
@@ -216,7 +216,7 @@ std::vector<REPORT::ClockMuxRecord> REPORT::collectClockMux(int block) const {
     if (type >= 2) {
         const auto &table = dev.clockPinTable();
         for (size_t i = 0; i < records.size() && i < 4 && i < table.size(); ++i) {
-            const int code = clockUseRecords[size_t(block)][i];
+            const int code = clockUseRecords[size_t(block)].clockCode[i];
             const int pin = entryPinNumber(table[i]);
             const char *name = clockPinSignalName(pin);
             const size_t partner = i ^ 1;

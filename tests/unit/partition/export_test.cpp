@@ -11,6 +11,7 @@
 #include "bench/core/full_design.h"
 #include "fitter/core/design/pla_design.h"
 #include "fitter/main/fitting_loop.h"
+#include "fitter/output/assembly/block_routing.h"
 #include "fitter/partition/engine_feedback.h"
 #include "fitter/partition/partition_export.h"
 #include "fitter/placeroute/records/signal_records.h"
@@ -115,6 +116,22 @@ TEST_F(ExportTest, ARegisterClockUsedWithBothPolaritiesInOneBlock) {
     EXPECT_EQ(uses[0].clockCode[c], 1);
     EXPECT_EQ(uses[1].clockCode[c], 0);
     EXPECT_EQ(uses[0].controlChoice[0], 2);
+}
+
+// The fuse map's routing table holds the very records the partition fills;
+// records the fill adds start as nothing used (no shared term, not GND).
+TEST_F(ExportTest, TheRoutingTableTakesThePartitionsClockUse) {
+    partitionAndExport(kBothPolarities);
+    const int16_t c = findClockPinIndex(*part().dev, 83);
+    ASSERT_GE(c, 0);
+    RoutingTable table;
+    blockClockUse(part(), table.clockUse);
+    ASSERT_EQ(table.clockUse.size(), size_t(part().blockCount));
+    EXPECT_EQ(table.clockUse[0].clockCode[c], 1);
+    const BlockClockUse &last = table.clockUse.back();
+    EXPECT_EQ(last.controlChoice[0], 2);
+    EXPECT_EQ(last.controlChoice[1], 2);
+    static_assert(sizeof(BlockClockUse) == 6 * sizeof(int16_t));
 }
 
 TEST_F(ExportTest, ClockPairsMergeTheExportsClockUse) {

@@ -259,10 +259,10 @@ TEST_F(Tables, GlobalClocksAfterAPartitioningFailureOnly) {
 
 TEST_F(Tables, AClockUsedInBothPolaritiesFillsTwoRows) {
     loadBlockA();
-    fit_.clockUse[0][0] = 1;
+    fit_.clockUse[0].clockCode[0] = 1;
     EXPECT_NE(lf(report(5)).find("Ck0                 clk     20    H\nCk1                 clk     20    L\n"),
               std::string::npos);
-    fit_.clockUse[0][0] = 3;
+    fit_.clockUse[0].clockCode[0] = 3;
     EXPECT_NE(lf(report(5)).find("Ck0                 ...     ..    .\nCk1                 clk     20    L\n"),
               std::string::npos);
 }
