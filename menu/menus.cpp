@@ -11,12 +11,6 @@ using namespace tui;
 
 namespace {
 
-// Items whose handlers come with the job hand-over and the option forms
-// leave the menu as it is until then.
-int notYet() {
-    return -999;
-}
-
 void addItems(Form &menu, std::initializer_list<std::pair<const char *, const char *>> items,
               const std::function<int()> &handler) {
     for (auto [text, help] : items)
@@ -52,7 +46,6 @@ void Shell::buildMenus() {
           &m.jedecData, &m.simData, &m.signalDisplay, &m.download, &m.cable, &m.jtagResults})
         f->activeAttr = 0x1F;
 
-    auto later = std::function<int()>(notYet);
     auto fileItems = std::function<int()>([this] { return fileMenuHandler(); });
     auto setupItems = std::function<int()>([this] { return setupMenuHandler(); });
     auto editItems = std::function<int()>([this] { return editMenuHandler(); });
@@ -101,9 +94,10 @@ void Shell::buildMenus() {
     m.download.addItem("Download to programmer", "510", [this] { return downloadHandler(); });
     m.download.addItem("Program via cable...", "", &m.cable);
     addItems(m.cable, {{"View configuration file", ""}, {"Create/Edit configuration file", ""}, {"Program device", ""}},
-             later);
+             [this] { return cableMenuHandler(); });
     m.cable.addItem("Review JTAG results...", "", &m.jtagResults);
-    addItems(m.jtagResults, {{"Review JTAG status", ""}, {"View/Edit output file(s)", ""}}, later);
+    addItems(m.jtagResults, {{"Review JTAG status", ""}, {"View/Edit output file(s)", ""}},
+             [this] { return jtagResultHandler(); });
     menusBuilt = true;
 }
 

@@ -194,6 +194,11 @@ public:
     int simDataHandler();
     int signalDisplayHandler();
     int downloadHandler();
+    int updateProgrammerPort();
+    int jtagOptionsForm(int row, int col);
+    int confirmNonJtagDevice(int row);
+    int cableMenuHandler();
+    int jtagResultHandler();
     std::string jedecRunMode = kNone;
     tui::Window runWindow;
 
