@@ -502,6 +502,13 @@ int fitterMain(int argc, char **argv) {
     // The fitting loop; place and route comes through the engine's hooks,
     // which its driver fills.
     FittingRun fitting{design, normalized, partition, run.engine->reporter, run.runStatus, {}};
+    // The engine takes a failed partitioning's chain for the report and
+    // clears its placement before a retry. Place and route itself joins the
+    // loop once its routing passes exist.
+    fitting.hooks.resetPlacement = [] { resetPlacement(*fitterRun().engine); };
+    fitting.hooks.loadForReport = [](EqNode *&head, uint16_t count) {
+        loadForReport(*fitterRun().engine, head, static_cast<int16_t>(count));
+    };
     run.fitting = &fitting;
     TerminalKeys keys;
     fitting.keys = &keys;
