@@ -5,6 +5,7 @@
 // copying one (into a backup and back) copies its whole state.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -31,30 +32,35 @@ enum ConflictBit : uint16_t {
     kConflictInputRegisterClock = 0x1000, // always with kConflictClocks
 };
 
-// A block's fan-in: its members' distinct input signals with their uses.
+// A block's fan-in: its members' distinct input signals with their uses,
+// kept as a use count per pin/node index so that every test and change is
+// one step (the trials and exchanges ask these millions of times).
 class in_nam_list {
 public:
-    struct Entry {
-        int16_t signal = -1;
-        uint16_t uses = 0;
-    };
-
-    void clear() { entries_.clear(); }
-    uint16_t count() const { return static_cast<uint16_t>(entries_.size()); }
-    const std::vector<Entry> &entries() const { return entries_; }
+    void clear() {
+        std::fill(uses_.begin(), uses_.end(), uint16_t(0));
+        count_ = 0;
+    }
+    uint16_t count() const { return count_; }
     // A new entry or one more use; false (after the overflow report) when the
     // list holds faninCapacity entries.
     bool addUse(partition_struct &partition, int16_t signal);
     void removeUse(int16_t signal);
-    bool contains(int16_t signal) const;
+    bool contains(int16_t signal) const {
+        return signal >= 0 && size_t(signal) < uses_.size() && uses_[size_t(signal)] != 0;
+    }
+    uint16_t usesOf(int16_t signal) const { return contains(signal) ? uses_[size_t(signal)] : uint16_t(0); }
     uint16_t sharedCount(const nam_list &unitFanin) const;
-    void sort();
+    // Kept in signal order by every change.
+    void sort() {}
+    // The signals in ascending order.
     std::vector<int16_t> signals() const;
 
     bool operator==(const in_nam_list &other) const;
 
 private:
-    std::vector<Entry> entries_;
+    std::vector<uint16_t> uses_; // by pin/node index
+    uint16_t count_ = 0;
 };
 
 // A block's members. Units are named by their identity (their place in the

@@ -8,65 +8,56 @@
 namespace vosk {
 
 bool in_nam_list::addUse(partition_struct &partition, int16_t signal) {
-    for (Entry &e : entries_)
-        if (e.signal == signal) {
-            ++e.uses;
-            return true;
-        }
-    if (entries_.size() >= partition.faninCapacity) {
+    if (signal < 0)
+        return true;
+    if (contains(signal)) {
+        ++uses_[size_t(signal)];
+        return true;
+    }
+    if (count_ >= partition.faninCapacity) {
         const std::vector<int16_t> contents = signals();
         partition.reportListOverflow(signal, partition.faninCapacity, &contents);
         return false;
     }
-    entries_.push_back({signal, 1});
+    if (size_t(signal) >= uses_.size())
+        uses_.resize(std::max<size_t>(size_t(signal) + 1, partition.pinTable ? partition.pinTable->entryCount() : 0));
+    uses_[size_t(signal)] = 1;
+    ++count_;
     return true;
 }
 
 void in_nam_list::removeUse(int16_t signal) {
-    for (auto it = entries_.begin(); it != entries_.end(); ++it)
-        if (it->signal == signal) {
-            if (it->uses)
-                --it->uses;
-            if (it->uses == 0)
-                entries_.erase(it);
-            return;
-        }
-}
-
-bool in_nam_list::contains(int16_t signal) const {
-    for (const Entry &e : entries_)
-        if (e.signal == signal)
-            return true;
-    return false;
+    if (!contains(signal))
+        return;
+    if (--uses_[size_t(signal)] == 0)
+        --count_;
 }
 
 uint16_t in_nam_list::sharedCount(const nam_list &unitFanin) const {
     uint16_t n = 0;
     for (int16_t s : unitFanin.items())
-        if (contains(s))
-            ++n;
+        n = uint16_t(n + (contains(s) ? 1 : 0));
     return n;
-}
-
-void in_nam_list::sort() {
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const Entry &a, const Entry &b) { return uint16_t(a.signal) < uint16_t(b.signal); });
 }
 
 std::vector<int16_t> in_nam_list::signals() const {
     std::vector<int16_t> out;
-    out.reserve(entries_.size());
-    for (const Entry &e : entries_)
-        out.push_back(e.signal);
+    out.reserve(count_);
+    for (size_t i = 0; i < uses_.size(); ++i)
+        if (uses_[i])
+            out.push_back(int16_t(i));
     return out;
 }
 
 bool in_nam_list::operator==(const in_nam_list &other) const {
-    if (entries_.size() != other.entries_.size())
+    if (count_ != other.count_)
         return false;
-    for (size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].signal != other.entries_[i].signal || entries_[i].uses != other.entries_[i].uses)
+    const size_t n = std::max(uses_.size(), other.uses_.size());
+    for (size_t i = 0; i < n; ++i) {
+        const uint16_t a = i < uses_.size() ? uses_[i] : 0, b = i < other.uses_.size() ? other.uses_[i] : 0;
+        if (a != b)
             return false;
+    }
     return true;
 }
 

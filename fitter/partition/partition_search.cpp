@@ -305,13 +305,29 @@ int16_t partition_struct::moveOrSwap(uint16_t index) {
             blocks[b].conflicts = saved[b];
     };
     if (movesEnabled || swapsEnabled) {
+        // A cycle depends only on the blocks and the units' fan-in: once one
+        // changed neither, every further cycle would repeat it.
+        auto faninTotal = [&] {
+            uint32_t n = 0;
+            for (const eqnset_struct &u : signals->units())
+                n += u.fanin->count();
+            return n;
+        };
+        std::vector<block_835_struct> before;
         for (uint16_t cycle = 0; cycle < blockCount; ++cycle) {
+            before = blocks;
+            const uint32_t fanin = faninTotal();
             restore();
             if (movesEnabled && moveSignals(index) == 1)
                 return 1;
             restore();
             if (swapsEnabled && swapSignals(index) == 1)
                 return 1;
+            bool same = faninTotal() == fanin;
+            for (size_t b = 0; same && b < blocks.size(); ++b)
+                same = blocks[b].samePlacement(before[b]);
+            if (same)
+                break;
         }
     }
     if (std::any_of(blocks.begin(), blocks.end(), [](const block_835_struct &b) { return b.conflicts == 0; }))
