@@ -98,12 +98,7 @@ char KitUi::askYesNo(int row, int col, int rows, int cols, const std::string &ti
     std::string answer(1, preset);
     dialog.addField(fieldRow, 4 + int(label.size()), "!", &answer);
     dialog.acceptAtLastField = true; // Enter or F10 takes the answer
-    // A dialog opened by a check runs inside the form's read: the key that
-    // brought the check (F10 accepts) must still stand when it returns.
-    int typedKey = kit_.typedKey, keyCode = kit_.keyRecord.code;
     int result = kit_.formRead(0, dialog, false);
-    kit_.typedKey = typedKey;
-    kit_.keyRecord.code = keyCode;
     kit_.formDown(dialog);
     kit_.screen().showCursor(false);
     if (result != tui::action::kAccept || answer.empty())

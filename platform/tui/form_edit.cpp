@@ -405,10 +405,14 @@ bool holdsNo(const Field &f) {
 } // namespace
 
 int Kit::formRead(int startField, Form &form, bool wrap) {
-    // The kit state of whatever called us (a menu, another form) comes back.
+    // The kit state of whatever called us (a menu, another form whose field
+    // check opened this one) comes back, with the key that brought it here:
+    // the outer read still has to see that key (F10 accepts a wrapping form).
     Form *savedForm = currentForm;
     int savedAction = formAction, savedTarget = targetField, savedLast = lastAction;
     bool savedMoved = fieldMoved;
+    int savedTyped = typedKey;
+    KeyRecord savedKey = keyRecord;
 
     if (!form.window.shown() && !fm_up(form))
         return action::kFailed;
@@ -464,6 +468,8 @@ int Kit::formRead(int startField, Form &form, bool wrap) {
     targetField = savedTarget;
     lastAction = savedLast;
     fieldMoved = savedMoved;
+    typedKey = savedTyped;
+    keyRecord = savedKey;
     return result;
 }
 

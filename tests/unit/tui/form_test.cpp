@@ -216,6 +216,30 @@ TEST_F(FormTest, CheckKeepsTheCursorInAChangedField) {
     EXPECT_GE(checks, 3);
 }
 
+// A check that asks a question in a dialog of its own runs a form read inside
+// the outer one; F10 must still accept the outer wrapping form afterwards.
+TEST_F(FormTest, DialogOpenedByACheckLeavesTheOuterReadAlone) {
+    Form dialog;
+    dialog.window.define(WindowSpec(12, 10, 3, 20, Border::Double, 3));
+    std::string answer = "Y";
+    dialog.addField(0, 2, "!", &answer);
+    int asked = 0;
+    form.field(2).check = [&] {
+        ++asked;
+        int result = kit.formRead(0, dialog, false);
+        kit.formDown(dialog);
+        return result == action::kAccept && answer == "Y" ? 1 : 0;
+    };
+    keys({key::kTab});
+    type("ab");
+    // F10 leaves the changed field (one question), then the accept checks every field (another).
+    keys({key::kF10, key::kEnter, key::kEnter});
+    EXPECT_EQ(kit.formRead(0, form, true), action::kAccept);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(values[2], "ab");
+    EXPECT_EQ(kit.currentForm, nullptr);
+}
+
 // Gate-split style: a "N" answer skips the two fields that depend on it.
 TEST(FormSkipHooks, BothWays) {
     Kit kit(std::make_unique<MemoryBackend>());
