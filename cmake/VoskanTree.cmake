@@ -7,7 +7,9 @@ add_custom_target(vosk_voskan_tree ALL
           -DMASTER=${PROJECT_SOURCE_DIR}/data/master/setup.vkn
           -DCHOICES=${PROJECT_SOURCE_DIR}/data/txt.inf -P ${PROJECT_SOURCE_DIR}/cmake/lay_out_tree.cmake
   COMMENT "Laying out build/voskan")
-foreach(program VOSKFITR VOSKSP VOSKAN VOSKMENU install)
+# The installer's target is vosk_installer ("install" is CMake's own target);
+# it lays its program out as install.
+foreach(program VOSKFITR VOSKSP VOSKAN VOSKMENU vosk_installer)
   if(TARGET ${program})
     add_dependencies(vosk_voskan_tree ${program})
   endif()
