@@ -1,5 +1,7 @@
 #include "install_fixture.h"
 
+#include "install/final_notes.h"
+
 using namespace vosk::install;
 using namespace vosk::install::test;
 
@@ -86,6 +88,40 @@ TEST_F(SystemFilesTest, PathLinesAccumulateAndALongOneWarns) {
     dir_.write("c/AUTOEXEC.BAT", "PATH C:\\DOS\r\nPATH %PATH%;" + std::string(110, 'D') + "\r\n");
     installer_.updateAutoexec("AUTOEXEC.V94");
     EXPECT_EQ(ui_.prompts.size(), 2u);
+}
+
+// What the notes say for each result of the two updates; untouched files
+// and nothing else to report: installed correctly.
+TEST_F(SystemFilesTest, NotesTellWhatBecameOfTheStartUpFiles) {
+    struct Case {
+        int autoexec, config;
+        const char *row10, *row12;
+    } cases[] = {
+        {kCreated, kUpdated, "AUTOEXEC.BAT was created to include VOSKAN setup statements",
+         "The CONFIG.SYS file has been updated"},
+        {kAlternative, kCreated, "Merge data in file AUTOEXEC.V94 with AUTOEXEC.BAT",
+         "CONFIG.SYS was created to include VOSKAN setup statements"},
+        {kUpdated, kAlternative, "The AUTOEXEC.BAT file has been updated",
+         "Merge data in file CONFIG.V94 with CONFIG.SYS"},
+        {kUntouched, kUntouched, "VOSKAN software has been installed correctly",
+         "To use the software, enter: VOSKAN [Enter]"},
+    };
+    for (const Case &k : cases) {
+        installer_.autoexecResult = k.autoexec;
+        installer_.configResult = k.config;
+        std::string at10, at12;
+        bool reboot = false;
+        for (const NoteLine &n : finalNotes(installer_)) {
+            if (n.row == 10 && n.col == 10)
+                at10 = n.text;
+            if (n.row == 12 && n.col == 10)
+                at12 = n.text;
+            reboot |= n.text == "Remove the installation disk and reboot: [Ctrl] [Alt] [Del]";
+        }
+        EXPECT_EQ(at10, k.row10);
+        EXPECT_EQ(at12, k.row12);
+        EXPECT_EQ(reboot, k.autoexec != kUntouched || k.config != kUntouched) << k.row10;
+    }
 }
 
 TEST_F(SystemFilesTest, ConfigUpdates) {
