@@ -109,7 +109,7 @@ char KitUi::askYesNo(int row, int col, int rows, int cols, const std::string &ti
 char KitUi::confirmAnswer(ConfirmKind kind) {
     static const char *const titles[] = {" Aborting Installation ", " Overwriting Existing File ",
                                          " Overwriting Existing VOSKAN Software"};
-    return askYesNo(10, 20, 5, 45, titles[kind], 2, "Are You Sure? Y/N", 'Y', {});
+    return askYesNo(10, 20, 5, 45, titles[kind], 2, "Are You Sure? Y/N ", 'Y', {});
 }
 
 char KitUi::diskSpaceAnswer(char drive, const DriveSpace &space, uint64_t required) {
