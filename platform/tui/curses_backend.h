@@ -56,7 +56,7 @@ private:
     std::map<int, int> extKeys_; // curses code -> kit code
     Screen::Cells shown_{};
     bool shownValid_ = false;
-    int cursorRow_ = -1, cursorCol_ = -1, cursorOn_ = -1;
+    int cursorOn_ = -1; // -1: not known yet
 };
 
 } // namespace vosk::tui
