@@ -197,6 +197,7 @@ TEST(CursesBackend, EndSignalsGiveTheTerminalBack) {
             for (;;)
                 pause();
         }
+        close(ready[1]); // a child that dies before it is ready ends the read, not the test run
         char c;
         ASSERT_EQ(read(ready[0], &c, 1), 1);
         termios during{};
@@ -215,7 +216,6 @@ TEST(CursesBackend, EndSignalsGiveTheTerminalBack) {
         tcgetattr(slave, &after);
         EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), before.c_lflag & (ICANON | ECHO | ISIG)) << sig;
         close(ready[0]);
-        close(ready[1]);
         close(master);
         close(slave);
     }
