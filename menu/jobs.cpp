@@ -172,7 +172,7 @@ void Shell::logSpawnArguments(const char *traceName, const std::string &runner, 
     std::fputc('\n', f);
     std::tm t = localNow();
     char date[64];
-    std::strftime(date, sizeof date, "%a %b %d %H:%M:%S %Y\n", &t);
+    std::strftime(date, sizeof date, "%a %b %e %H:%M:%S %Y\n", &t); // the asctime form
     std::fprintf(f, "=====Spawn with overlay ( VOSKSP.EXE )====== %s\n", date);
     std::fflush(f);
 }
@@ -232,7 +232,8 @@ int Shell::startBatchJob() {
     batchFlag = true;
     if (!commandDesignName.empty())
         designName = commandDesignName;
-    designSettingsName = batchSettingsFile;
+    if (settingsFileGiven)
+        designSettingsName = batchSettingsFile;
     loadDesignSetup(0);
     readWorkDirectory();
     int spawnType = batchMode;

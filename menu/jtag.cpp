@@ -4,6 +4,7 @@
 #include "menu/chain_file.h"
 #include "menu/shell.h"
 #include "platform/dos_path.h"
+#include "platform/program_lookup.h"
 #include "platform/text.h"
 #include "platform/text_file.h"
 #include "platform/tui/keys.h"
@@ -103,20 +104,38 @@ int Shell::cableMenuHandler() {
             viewFileAt(name, 7, 0, 160, false, "", 0);
         return 0;
     }
-    if (item == 1)
-        return -999; // the chain-file editor
-    if (!jtagOptionsForm(9, 33))
-        return 0;
-    std::string tool = installPath("VOSKPRO", 0);
-    if (!fileCheck(tool, "rb", true, 0))
-        return 0;
+    std::string tool;
+    if (item == 2) {
+        if (!jtagOptionsForm(9, 33))
+            return 0;
+        tool = installPath("VOSKPRO", 0);
+        if (!fileCheck(tool, "rb", true, 0))
+            return 0;
+    }
     std::string design = value(KEY_DESIGN_FILE);
     std::string chain = value(KEY_DOWN_CONFIG) != kNone ? value(KEY_DOWN_CONFIG)
                         : design != kNone               ? replaceExtension(design, ".CHN")
                                                         : "NONAME.CHN";
-    if (!fileCheck(chain, "r", false, 0))
-        return 0; // a new chain file is made in the chain-file editor
-    setValue(KEY_DOWN_CONFIG, chain);
+    if (item == 1 && !fileNamePrompt(chain, 8, 33, 3))
+        return 0;
+    auto host = dosToHostPath(chain);
+    if (item == 2 && host && TextLineReader(*host).isOpen()) {
+        setValue(KEY_DOWN_CONFIG, chain);
+    } else {
+        if (!editChainFile(chain))
+            return 0;
+        setValue(KEY_DOWN_CONFIG, chain);
+        // The editor runs on the saved file with an argument vector.
+        std::string editor = value(KEY_EDITOR_NAME);
+        if (auto program = findProgram(editor)) {
+            callSystemSCR(*program, {chain});
+        } else {
+            currentFileName = editor;
+            showStatusMessage(2);
+        }
+        if (item == 1)
+            return 0;
+    }
     spawnCall(design != kNone ? design : "setup.vkn", tool, 8, "", 8, 0);
     return 0;
 }

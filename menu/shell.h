@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/settings/setup_store.h"
+#include "menu/chain_file.h"
 #include "platform/tui/kit.h"
 #include "platform/tui/list_picker.h"
 
@@ -199,6 +200,9 @@ public:
     int confirmNonJtagDevice(int row);
     int cableMenuHandler();
     int jtagResultHandler();
+    // The chain file's editor (chain_editor.cpp): 1 when entries were saved.
+    int editChainFile(const std::string &path);
+    int saveChainFile(const std::vector<ChainEntry> &list, const std::string &path);
     std::string jedecRunMode = kNone;
     tui::Window runWindow;
 

@@ -359,4 +359,41 @@ TEST_F(MenuRun, JobRefusedWithoutADevice) {
     EXPECT_EQ(handedOver(), "<end>");
 }
 
+// The return from a JTAG job, and the chain file's editor on an existing file.
+TEST_F(MenuRun, JtagStatusOnReturnAndTheChainEditor) {
+    if (!TmuxSession::available())
+        GTEST_SKIP() << "tmux is not installed";
+    writeFile(scratch / "work/d.pds", "CHIP mine VOSK835\n");
+    writeFile(scratch / "work/status.jtg", "JTAG chain programmed\n");
+    writeFile(scratch / "work/d.CHN", "; the board\nVOSK835 p 6 cpu.jed;\n");
+    std::string master = readFile(scratch / "root/DAT/setup.vkn");
+    master.replace(master.find("[EDITOR_NAME]=vi"), 16, std::string("[EDITOR_NAME]=") + SHELL_STANDIN_PATH);
+    writeFile(scratch / "root/DAT/setup.vkn", master);
+    ASSERT_TRUE(startInTmux({"-R", "8", "d.pds"}));
+    ASSERT_TRUE(tmux.waitFor("JTAG chain programmed"));
+    tmux.sendKeys({"Escape"});
+    // DOWNLOAD open on Program via cable...: Enter opens the cable menu.
+    ASSERT_TRUE(tmux.waitFor("Download to programmer"));
+    tmux.sendKeys({"Enter"});
+    ASSERT_TRUE(tmux.waitFor("Create/Edit configuration file"));
+    tmux.sendKeys({"Down", "Enter"});
+    ASSERT_TRUE(tmux.waitFor("d.CHN"));
+    tmux.sendKeys({"F10"});
+    ASSERT_TRUE(tmux.waitFor("JTAG CHAIN FILE EDITOR"));
+    EXPECT_TRUE(tmux.waitForRow(23, " Select one: (S)elect/(D)elete/(C)reate/(Q)uit ===> : :"));
+    EXPECT_TRUE(tmux.waitFor("VOSK835"));
+    tmux.sendText("q");
+    for (int i = 0; i < 300 && !fs::exists(scratch / "work/standin.args"); ++i)
+        usleep(10000);
+    EXPECT_EQ(readFile(scratch / "work/standin.args"), "[d.CHN]\n");
+    std::string chain = readFile(scratch / "work/d.CHN");
+    EXPECT_EQ(chain.substr(0, 52), "; the board\n;VOSK835 p 6 cpu.jed;\n;EDIT VERSION===> ") << chain;
+    EXPECT_EQ(chain.substr(chain.size() - 22), "\nVOSK835 p 6 cpu.jed;\n") << chain;
+    ASSERT_TRUE(tmux.waitFor("Review JTAG results..."));
+    tmux.sendKeys({"Escape", "Escape", "Escape"});
+    ASSERT_TRUE(tmux.waitFor("Are you sure? S/Y/N"));
+    tmux.sendKeys({"y", "Enter"});
+    EXPECT_EQ(tmux.waitExit(), 0);
+}
+
 } // namespace

@@ -157,7 +157,7 @@ TEST_F(JobsTest, SpawnBlockInTheDebugLog) {
                                                     "\n<runM>=Man\n<retC>=2\n<topL>=7\n<inFn>=d.pds\n<otFn>=00\n"
                                                     "<devN>=VOSK835\n<deBg>=D\n<ProgCode> = 8 N \n"
                                                     "=====Spawn with overlay ( VOSKSP.EXE )====== "
-                                                    "Thu Jan 01 00:00:00 1970\n\n");
+                                                    "Thu Jan  1 00:00:00 1970\n\n");
     setCalendarClockForTest({});
 }
 
