@@ -19,6 +19,7 @@
 #include "fitter/core/prep/design_prep.h"
 #include "fitter/core/reader/pla_reader.h"
 #include "fitter/main/banner.h"
+#include "fitter/main/engine_fit_view.h"
 #include "fitter/main/fitting_loop.h"
 #include "fitter/output/assembly/asm_fuse_form.h"
 #include "fitter/output/fuse_map/fuse_map_step.h"
@@ -207,6 +208,9 @@ int stopOnErrors() {
 namespace {
 
 void writeReport(FitterRun &run) {
+    // The report reads copies of the signals the engine loaded last.
+    if (run.engineView)
+        run.engineView->refresh();
     ReportInputs inputs;
     inputs.design = run.design;
     inputs.normalized = run.normalized;
@@ -437,6 +441,7 @@ int fitterMain(int argc, char **argv) {
             run.statusWord = nullptr;
             run.normalized = nullptr;
             run.fitView = nullptr;
+            run.engineView = nullptr;
             run.fitting = nullptr;
         }
     } forgetDesign{run};
@@ -498,6 +503,12 @@ int fitterMain(int argc, char **argv) {
     // The fuse map lives from here to the end of the run; it reads the
     // boundary-scan model from the program directory.
     run.fuseForm = std::make_unique<asm_fuse_form>(*dev, &design, run.programDirectory);
+
+    // The report's view of the fit, from here on.
+    EngineFitView fitView(*run.engine, partition);
+    fitView.setFuseForm(run.fuseForm.get());
+    run.engineView = &fitView;
+    run.fitView = &fitView;
 
     // The fitting loop; place and route comes through the engine's hooks,
     // which its driver fills.

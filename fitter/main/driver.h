@@ -17,6 +17,7 @@ class logicalDsgn;
 class FitView;
 class asm_fuse_form;
 struct RoutingTable;
+class EngineFitView;
 struct FittingRun;
 
 // Process-wide state of one fitter run. The fatal hook and the out-of-memory
@@ -40,6 +41,7 @@ struct FitterRun {
     bool hasRoutingTable = false;            // the per-block routing table exists (run status 4 on)
     std::unique_ptr<asm_fuse_form> fuseForm; // the assembled fuse map, made after the engine set-up
     std::unique_ptr<RoutingTable> routing;   // the per-block routing table, from run status 4 to the end
+    EngineFitView *engineView = nullptr;     // the view over the real fit, refreshed before each report
     FittingRun *fitting = nullptr;           // the fitting loop's objects while it runs
     FitterRun();
     ~FitterRun();

@@ -1,0 +1,117 @@
+#include "fitter/placeroute/driver/place_route.h"
+#include "fitter/placeroute/driver/report_queries.h"
+#include "model_fixture.h"
+
+namespace vosk::test {
+namespace {
+
+class ReportQueryTest : public ModelTest {
+protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        ASSERT_EQ(initPlaceRoute(engine, VOSK_RUN_DIR, 0, 0, "VOSK835", "t.pla", &status, 2), EngineSetup::Ready);
+    }
+    void TearDown() override {
+        freeSignalChain(head);
+        ModelTest::TearDown();
+    }
+    EqSignal *add(const char *name, int16_t type, int16_t number, int16_t block, int16_t pts) {
+        auto *s = new EqSignal(engine.reporter);
+        s->name = name;
+        s->type = type;
+        s->number = number;
+        s->block = block;
+        s->ptCount = pts;
+        s->xorFlag = 0;
+        s->setField(15, 8);
+        auto *link = new EqNode;
+        link->signal = s;
+        *tail = link;
+        tail = &link->next;
+        ++count;
+        return s;
+    }
+    int indexOf(const EqSignal *s) const {
+        const auto &all = engine.device->signals;
+        return static_cast<int>(std::find(all.begin(), all.end(), s) - all.begin());
+    }
+    EqNode *head = nullptr;
+    EqNode **tail = &head;
+    int16_t count = 0;
+};
+
+TEST_F(ReportQueryTest, PlacedSignalsAnswerWhereTheySitAndWhatTheyUse) {
+    EqSignal *out = add("Q", OUT_SIG, 1, 0, 3);
+    EqSignal *buried = add("N", INTR_SIG, 2, 0, 2);
+    EqSignal *in = add("IN", INPUT_SIG, 9, -1, 0);
+    in->fanoutBlocks[0] = 1;
+    in->fanoutCount = 1;
+    placeAndRoute(engine, head, count);
+    ASSERT_GE(out->curNode, 0);
+    const int16_t outPin = engine.device->blocks[0].macrocells[static_cast<size_t>(out->curNode)].pin;
+    EXPECT_EQ(pinOfSignal(engine, out), outPin);
+    EXPECT_EQ(pinOfSignalAt(engine, indexOf(out)), outPin);
+    EXPECT_EQ(nodeOfSignal(engine, out), 2 + out->curNode);
+    EXPECT_EQ(macrocellOfSignal(engine, out), out->curNode);
+    EXPECT_EQ(pinOfSignal(engine, buried), -1); // no partner: no pin
+    EXPECT_EQ(pinOfSignal(engine, in), in->curNode);
+    EXPECT_EQ(nodeOfSignal(engine, in), -1);
+    EXPECT_EQ(pinUsed(engine, outPin), 1);
+    EXPECT_GE(usedPinsInBlock(engine, 0), 1);
+    EXPECT_EQ(usedMacrocellsInBlock(engine, 0), 2);
+    EXPECT_EQ(usedArrayInputsInBlock(engine, 0), 1);
+    EXPECT_EQ(usedInputMuxesInBlock(engine, 1), 0); // nothing configured in an empty block
+    EXPECT_EQ(fresh(), Lines{});
+}
+
+TEST_F(ReportQueryTest, CopiesOwnTheirArraysAndPointAtEachOther) {
+    EqSignal *pin = add("P", IO_SIG, 1, 0, 1);
+    EqSignal *buried = add("N", INTR_SIG, 2, 0, 1);
+    buried->pairNumber = 1;
+    placeAndRoute(engine, head, count);
+    copySignals(engine);
+    const auto &copies = engine.device->signalCopies;
+    ASSERT_EQ(copies.size(), engine.device->signals.size());
+    const EqSignal &c = *copies[static_cast<size_t>(indexOf(buried))];
+    EXPECT_STREQ(c.nameText(), "N");
+    ASSERT_NE(c.partner, nullptr);
+    EXPECT_EQ(c.partner, copies[static_cast<size_t>(indexOf(pin))].get());
+    EXPECT_NE(c.fanoutBlocks.data(), buried->fanoutBlocks.data());
+    int16_t cursor = 0;
+    EXPECT_EQ(c.candidateList(cursor), nullptr);
+    // Releasing the live records leaves nothing pointing into them.
+    engine.device->releaseSignals(false);
+    EXPECT_TRUE(engine.device->signalCopies.empty());
+}
+
+TEST_F(ReportQueryTest, AnEngineWithoutDeviceAnswersNone) {
+    engine.device.reset();
+    fresh();
+    EXPECT_EQ(pinOfSignalAt(engine, 0), -1);
+    EXPECT_EQ(nodeOfSignalAt(engine, 0), -1);
+    EXPECT_EQ(usedPinsInBlock(engine, 0), 0);
+    EXPECT_EQ(usedInputMuxesInBlock(engine, 0), 0);
+    EXPECT_EQ(pinUsed(engine, 0), 0);
+    copySignals(engine);
+    EXPECT_EQ(fresh(), Lines(6, "7500 NMc"));
+}
+
+TEST_F(ReportQueryTest, IndexesAreRangeChecked) {
+    add("Q", OUT_SIG, 1, 0, 1);
+    placeAndRoute(engine, head, count);
+    fresh();
+    EXPECT_EQ(pinOfSignalAt(engine, 99), -1);
+    EXPECT_EQ(nodeOfSignalAt(engine, -1), -1);
+    EXPECT_EQ(pinUsed(engine, 9999), 0);
+    EXPECT_EQ(inputRegistersInBlock(engine, 16), 0);
+    const Lines messages = fresh();
+    for (const char *tag : {"RPT1", "RPT2", "RPT0", "BRU"}) {
+        bool seen = false;
+        for (const std::string &m : messages)
+            seen = seen || m.find(tag) != std::string::npos;
+        EXPECT_TRUE(seen) << tag;
+    }
+}
+
+} // namespace
+} // namespace vosk::test
