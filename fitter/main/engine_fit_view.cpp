@@ -11,6 +11,9 @@
 namespace vosk {
 
 void EngineFitView::refresh() {
+    fanins_.clear();
+    for (const block_835_struct &b : partition_.blocks)
+        fanins_.push_back(b.faninList.signals());
     signals_.clear();
     pinSignals_.clear();
     indexOfLive_.clear();
@@ -189,16 +192,15 @@ int EngineFitView::clustersPerBlock() const {
 }
 
 int EngineFitView::faninCount(int block) const {
-    if (block < 0 || static_cast<size_t>(block) >= partition_.blocks.size())
+    if (block < 0 || static_cast<size_t>(block) >= fanins_.size())
         return 0;
-    return partition_.blocks[static_cast<size_t>(block)].faninCount();
+    return static_cast<int>(fanins_[static_cast<size_t>(block)].size());
 }
 
 int EngineFitView::faninSignalAt(int block, int i) const {
-    if (block < 0 || static_cast<size_t>(block) >= partition_.blocks.size() || i < 0)
+    if (i < 0 || i >= faninCount(block))
         return -1;
-    const auto &entries = partition_.blocks[static_cast<size_t>(block)].faninList.entries();
-    return static_cast<size_t>(i) < entries.size() ? entries[static_cast<size_t>(i)].signal : -1;
+    return fanins_[static_cast<size_t>(block)][static_cast<size_t>(i)];
 }
 
 std::string EngineFitView::pinNodeName(int index) const {

@@ -69,6 +69,7 @@ private:
     std::vector<ReportSignal> signals_;
     std::vector<int16_t> pinSignals_;
     std::unordered_map<const EqSignal *, int> indexOfLive_;
+    std::vector<std::vector<int16_t>> fanins_; // per partition block, its fan-in signals in ascending order
 };
 
 } // namespace vosk
