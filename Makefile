@@ -11,6 +11,7 @@ FUZZ_BSD_SECONDS ?= 15
 FUZZ_RUNNER_SECONDS ?= 15
 FUZZ_INSTALL_SECONDS ?= 20
 FUZZ_LIMITS_SECONDS ?= 20
+FUZZ_CHAIN_SECONDS ?= 20
 
 .PHONY: all bootstrap build run test test-asan fuzz bench disks clean
 
@@ -53,11 +54,12 @@ test-asan: bootstrap $(BUILD_ASAN)/build.ninja
 # the runner's settings reader and command lines for FUZZ_RUNNER_SECONDS; last the installer's
 # start-up file updates and title for FUZZ_INSTALL_SECONDS.
 # The block-limits file of a small partitioned design runs for FUZZ_LIMITS_SECONDS (in a scratch directory).
+# The menu's JTAG chain-file reader and writer run for FUZZ_CHAIN_SECONDS.
 fuzz: bootstrap
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DVOSK_FUZZ=ON -DVOSK_SANITIZE=ON -DVOSK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 	cmake --build build-fuzz -j $(JOBS) --target reader_fuzz core_fuzz settings_fuzz devdata_fuzz bsd_fuzz runner_fuzz limits_fuzz \
-	  install_fuzz vosk_device_data
+	  install_fuzz chain_fuzz vosk_device_data
 	mkdir -p build-fuzz/corpus build-fuzz/corpus-core build-fuzz/corpus-settings build-fuzz/corpus-devdata \
 	  build-fuzz/seeds-devdata build-fuzz/corpus-install
 	cp build-fuzz/bin/*.dev build-fuzz/seeds-devdata/
@@ -83,6 +85,9 @@ fuzz: bootstrap
 	mkdir -p build-fuzz/corpus-limits
 	$(CURDIR)/build-fuzz/fuzz/limits_fuzz -max_total_time=$(FUZZ_LIMITS_SECONDS) -dict=$(CURDIR)/fuzz/limits/limits.dict \
 	  -artifact_prefix=$(CURDIR)/build-fuzz/limits- $(CURDIR)/build-fuzz/corpus-limits $(CURDIR)/fuzz/limits/seeds
+	mkdir -p build-fuzz/corpus-chain
+	build-fuzz/fuzz/chain_fuzz -max_total_time=$(FUZZ_CHAIN_SECONDS) -artifact_prefix=build-fuzz/chain- \
+	  build-fuzz/corpus-chain fuzz/chain/seeds
 
 # The installation disk set build/disks/DISK1 to DISK3 (run DISK1/install).
 disks: build

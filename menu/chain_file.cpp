@@ -74,6 +74,8 @@ ChainEntry parseChainLine(const std::string &text) {
         }
         skipBlanks(s, at);
     }
+    if (at >= s.size())
+        return e;
     if (!word(s, at, e.partName))
         return e;
     skipBlanks(s, at);
@@ -142,7 +144,9 @@ std::string formatChainLine(const ChainEntry &e) {
         if (equalsNoCase(t, e.instruction))
             letter = l;
     std::string line;
-    if (!e.description.empty())
+    // A part name that would read as a description or a comment gets an
+    // empty description in front.
+    if (!e.description.empty() || e.partName.rfind("'", 0) == 0 || e.partName.rfind(";", 0) == 0)
         line = "'" + e.description + "' ";
     line += e.partName + " " + letter + " " + e.registerLength + " " + e.jedecFile;
     bool slash = false;

@@ -98,3 +98,16 @@ TEST_F(ChainFileTest, ProgrammerPortRewrite) {
 }
 
 } // namespace vosk::menu::test
+
+namespace vosk::menu::test {
+
+// What the reader makes of a line, the writer writes so that it reads back the same.
+TEST(ChainFile, WrittenLinesReadBackTheSame) {
+    for (const char *line : {"  ;x p 6 a.jed", "'' 'x p 6", "'only a description'", "VOSK835", "VOSK835 P 6 a;;",
+                             "'abc def VOSK835 m 8 / -f -s", "OTHER p 6 / -o 1"}) {
+        ChainEntry e = parseChainLine(line);
+        EXPECT_EQ(parseChainLine(formatChainLine(e)), e) << line << " -> " << formatChainLine(e);
+    }
+}
+
+} // namespace vosk::menu::test
