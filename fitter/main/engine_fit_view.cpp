@@ -5,6 +5,7 @@
 #include "fitter/partition/partition.h"
 #include "fitter/partition/partition_export.h"
 #include "fitter/partition/pin_table.h"
+#include "fitter/placeroute/driver/detail_report.h"
 #include "fitter/placeroute/driver/report_queries.h"
 #include "fitter/placeroute/model/device.h"
 
@@ -18,10 +19,15 @@ void EngineFitView::refresh() {
     pinSignals_.clear();
     indexOfLive_.clear();
     VOSK_Device *dev = engine_.device.get();
+    counts_ = PlacementCounts{};
     loaded_ = dev != nullptr && !dev->signals.empty();
     if (!loaded_)
         return;
-    copySignals(engine_);
+    // The counts-only detail report: the copies, the pre-assigned pins tied,
+    // the per-block counters and the input tally.
+    refreshBlockCounters(engine_, counts_.inputSignals, counts_.inputSignalsOnPins);
+    counts_.toPlace = dev->blockToPlace;
+    counts_.unplaced = dev->blockUnplaced;
     std::unordered_map<const EqSignal *, int> indexOfCopy;
     for (size_t i = 0; i < dev->signals.size(); ++i) {
         indexOfLive_[dev->signals[i]] = static_cast<int>(i);
@@ -126,20 +132,7 @@ int EngineFitView::maxPtCapacity(int block, int slot) const {
 }
 
 PlacementCounts EngineFitView::placementCounts() const {
-    PlacementCounts counts;
-    const VOSK_Device *dev = engine_.device.get();
-    if (dev == nullptr)
-        return counts;
-    counts.toPlace = dev->blockToPlace;
-    counts.unplaced = dev->blockUnplaced;
-    for (int k = 0; k < dev->signalCount(); ++k) {
-        const int16_t type = dev->signals[static_cast<size_t>(k)]->type;
-        if (type != INPUT_SIG && type != CLOCK_SIG)
-            continue;
-        ++counts.inputSignals;
-        counts.inputSignalsOnPins += vosk::pinOfSignalAt(engine_, k) >= 0;
-    }
-    return counts;
+    return counts_;
 }
 
 std::string EngineFitView::reasonText() const {

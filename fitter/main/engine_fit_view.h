@@ -18,8 +18,9 @@ class EngineFitView : public FitView {
 public:
     EngineFitView(PlaceRouteEngine &engine, partition_struct &partition) : engine_(engine), partition_(partition) {}
 
-    // Makes the engine's report copies of the signals loaded last and the
-    // view's records from them; called before each report.
+    // Runs the engine's counts-only detail report (which makes the report
+    // copies of the signals loaded last) and takes the view's records from
+    // the copies; called before each report.
     void refresh();
     // The fuse form whose cell states the report reads, null before it exists.
     void setFuseForm(const fuse_form *form) { fuseForm_ = form; }
@@ -66,6 +67,7 @@ private:
     partition_struct &partition_;
     const fuse_form *fuseForm_ = nullptr;
     bool loaded_ = false; // the engine had a device and signals at the last refresh
+    PlacementCounts counts_;
     std::vector<ReportSignal> signals_;
     std::vector<int16_t> pinSignals_;
     std::unordered_map<const EqSignal *, int> indexOfLive_;

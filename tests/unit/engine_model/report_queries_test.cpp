@@ -1,3 +1,4 @@
+#include "fitter/placeroute/driver/detail_report.h"
 #include "fitter/placeroute/driver/place_route.h"
 #include "fitter/placeroute/driver/report_queries.h"
 #include "model_fixture.h"
@@ -111,6 +112,31 @@ TEST_F(ReportQueryTest, IndexesAreRangeChecked) {
             seen = seen || m.find(tag) != std::string::npos;
         EXPECT_TRUE(seen) << tag;
     }
+}
+
+TEST_F(ReportQueryTest, ABlockShortOfTermsCountsItsUnplacedSignal) {
+    for (int16_t n = 1; n <= 5; ++n)
+        add("BIG", OUT_SIG, n, 0, 20);
+    EqSignal *in = add("IN", INPUT_SIG, 9, -1, 0);
+    in->fanoutBlocks[0] = 1;
+    in->fanoutCount = 1;
+    placeAndRoute(engine, head, count);
+    fresh();
+    int32_t inputs = -1, placed = -1;
+    refreshBlockCounters(engine, inputs, placed);
+    const VOSK_Device &dev = *engine.device;
+    ASSERT_EQ(dev.blockToPlace.size(), dev.blocks.size());
+    EXPECT_EQ(dev.blockToPlace[0], 5);
+    EXPECT_EQ(dev.blockUnplaced[0], 1);
+    EXPECT_EQ(dev.blockToPlace[1], 0);
+    EXPECT_EQ(dev.blockUnplaced[1], 0);
+    EXPECT_EQ(inputs, 1);
+    EXPECT_EQ(placed, 0); // the failed search left the input without a pin
+    EXPECT_EQ(dev.signalCopies.size(), dev.signals.size());
+    std::string listing;
+    EXPECT_EQ(writeUnplaced(engine, dev.blocks[0], true, listing), 1);
+    EXPECT_EQ(listing, "\n* OUT [           BIG](S)=[20] PTs/[ 0] XORs unplaced");
+    EXPECT_EQ(fresh(), (Lines{"7502 [-1:0:84]", "7501 InSig[IN:-1]"}));
 }
 
 } // namespace
