@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <optional>
 
 #include "menu/shell.h"
 #include "platform/clock.h"
@@ -105,9 +106,11 @@ int Shell::saveChainFile(const std::vector<ChainEntry> &list, const std::string 
     auto host = dosToHostPath(path);
     if (list.empty() || !host)
         return 0;
-    ChainWrite w = writeChainFile(list, *host, date24());
-    if (w.longOldLine) {
-        std::string backup = replaceExtension(path, ".@#@");
+    std::string backup;
+    std::optional<std::string> backupHost;
+    if (hasLongChainLine(*host)) {
+        // The old file will be kept under a backup name that can be used.
+        backup = replaceExtension(path, ".@#@");
         Window box(WindowSpec(9, 3, 5, 50, Border::Double, 21));
         box.show(kit().screen());
         box.write(0, 1, "Warning: Your chain file may be invalid...");
@@ -115,9 +118,16 @@ int Shell::saveChainFile(const std::vector<ChainEntry> &list, const std::string 
         box.write(2, 1, "'" + backup + "' if recovery is necessary.");
         askOnStatusLine(true, "Press any key to continue", 5);
         box.remove();
+        while (!fileCheck(backup, "r", false, 2))
+            if (!fileNamePrompt(backup, 13, 4, 3))
+                return 0; // the old file stays as it is
+        backupHost = dosToHostPath(backup);
+        if (!backupHost)
+            return 0;
     }
+    ChainWrite w = writeChainFile(list, *host, date24(), backupHost ? *backupHost : std::string());
     if (!w.written) {
-        currentFileName = path;
+        currentFileName = w.longOldLine && !backup.empty() ? backup : path;
         showStatusMessage(2);
         return 0;
     }
@@ -208,9 +218,9 @@ int Shell::editChainFile(const std::string &path) {
         if (t.find('*') != std::string::npos) {
             if (!filePicker(t, 18, 50, false))
                 return 0;
-            if (readDevice && !fileCheck(t, "w", true, 2))
+            if (readDevice && !fileCheck(t, "r", true, 2))
                 return 0;
-        } else if (!fileCheck(t, readDevice ? "w" : "r", true, readDevice ? 2 : 0)) {
+        } else if (!fileCheck(t, "r", true, readDevice ? 2 : 0)) {
             return 0;
         }
         k.setFieldText(f, t);

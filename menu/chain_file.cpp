@@ -187,8 +187,17 @@ ChainRead readChainFile(const std::string &hostPath) {
     return r;
 }
 
-ChainWrite writeChainFile(const std::vector<ChainEntry> &entries, const std::string &hostPath,
-                          const std::string &date) {
+bool hasLongChainLine(const std::string &hostPath) {
+    TextLineReader reader(hostPath);
+    std::string line;
+    while (reader.isOpen() && reader.readLine(line))
+        if (line.size() > 198)
+            return true;
+    return false;
+}
+
+ChainWrite writeChainFile(const std::vector<ChainEntry> &entries, const std::string &hostPath, const std::string &date,
+                          const std::string &backupHostPath) {
     ChainWrite w;
     if (entries.empty())
         return w;
@@ -203,10 +212,14 @@ ChainWrite writeChainFile(const std::vector<ChainEntry> &entries, const std::str
     }
     if (w.longOldLine) {
         // The old file stays as it was under the backup name.
-        size_t dot = hostPath.rfind('.'), slash = hostPath.rfind('/');
-        w.backup = (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? hostPath.substr(0, dot)
-                                                                                            : hostPath) +
-                   ".@#@";
+        w.backup = backupHostPath;
+        if (w.backup.empty()) {
+            size_t dot = hostPath.rfind('.'), slash = hostPath.rfind('/');
+            w.backup =
+                (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? hostPath.substr(0, dot)
+                                                                                         : hostPath) +
+                ".@#@";
+        }
         std::FILE *in = std::fopen(hostPath.c_str(), "rb");
         if (in) {
             char buffer[8192];

@@ -44,6 +44,10 @@ struct ChainWrite {
 };
 // Rewrites the file: old lines commented, the header with date (24
 // characters), the entries not deleted; written whole. Nothing with no entries.
-ChainWrite writeChainFile(const std::vector<ChainEntry> &entries, const std::string &hostPath, const std::string &date);
+// backupHostPath names the backup (default: the file's name with ".@#@").
+ChainWrite writeChainFile(const std::vector<ChainEntry> &entries, const std::string &hostPath, const std::string &date,
+                          const std::string &backupHostPath = {});
+// Whether the file holds a line over 198 characters (then a save keeps a backup).
+bool hasLongChainLine(const std::string &hostPath);
 
 } // namespace vosk::menu

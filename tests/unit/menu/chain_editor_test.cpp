@@ -107,6 +107,19 @@ TEST_F(ChainEditorTest, LongOldLineKeepsTheOldFileAsBackup) {
     EXPECT_EQ(readFile(scratch / "work/c.@#@"), std::string(199, 'x') + "\n");
     EXPECT_EQ(readFile(scratch / "work/c.chn").substr(0, 200), ";" + std::string(199, 'x'));
     EXPECT_EQ(s.saveChainFile({}, "c.chn"), 0); // an empty list writes nothing
+    // A backup name in use is offered for another name (the overwrite question
+    // answered N); Esc there leaves the old file as it is.
+    writeFile(scratch / "work/c.chn", std::string(200, 'y') + "\n");
+    memory->push({' ', 'n', k::kHome});
+    memory->type("other.bak");
+    memory->push({k::kF10});
+    EXPECT_EQ(s.saveChainFile(list, "c.chn"), 1);
+    EXPECT_EQ(readFile(scratch / "work/other.bak"), std::string(200, 'y') + "\n");
+    EXPECT_EQ(readFile(scratch / "work/c.@#@"), std::string(199, 'x') + "\n");
+    writeFile(scratch / "work/c.chn", std::string(201, 'z') + "\n");
+    memory->push({' ', 'n', k::kEsc});
+    EXPECT_EQ(s.saveChainFile(list, "c.chn"), 0);
+    EXPECT_EQ(readFile(scratch / "work/c.chn"), std::string(201, 'z') + "\n");
 }
 
 TEST_F(ChainEditorTest, CreateEditRunsTheEditorOnTheSavedFile) {
