@@ -251,7 +251,7 @@ int Shell::editChainFile(const std::string &path) {
     Field &options = form.addField(10, 44, "!", &b.optionsFlag, 1);
     options.help = "000";
     options.prompt = std::string("Enter Y/N, <") + upDown() + "> move cursor, <F10> form ok, <Esc> abort";
-    options.check = [&, this] {
+    options.check = [&] {
         if (k.currentField()->trimmedText() != "Y")
             return 1;
         Form mfr;
