@@ -253,12 +253,43 @@ void VOSK_Device::listPinBlocks() {
 }
 
 int16_t VOSK_Device::info(int kind) const {
-    if (kind == 10)
-        return inputRegistersOnNodes;
-    if (kind == 8)
+    switch (kind) {
+    case 0:
+        return static_cast<int16_t>(pinCount());
+    case 1:
+        return ioPinsPerBlock;
+    case 2:
+        return static_cast<int16_t>(outputSwitchLists.size());
+    case 3:
+        return static_cast<int16_t>(blockCount());
+    case 4:
+        return static_cast<int16_t>(imxTables.size());
+    case 5:
+        return static_cast<int16_t>(muxTypes.size());
+    case 6:
+        return static_cast<int16_t>(signalCount());
+    case 7:
+        return static_cast<int16_t>(unroutedSignals);
+    case 8:
         return routedPercent;
-    engine_->reporter.engineMessage(ENGINE_ERROR, "DInf0");
-    return -1;
+    case 9:
+        return static_cast<int16_t>(signalsToRoute);
+    case 10:
+        return inputRegistersOnNodes;
+    default:
+        engine_->reporter.engineMessage(ENGINE_ERROR, "DInf1");
+        return -1;
+    }
+}
+
+int16_t VOSK_Device::pinInfo(int kind, int pin) const {
+    if (kind != 11) {
+        engine_->reporter.engineMessage(ENGINE_ERROR, "DInf0");
+        return -1;
+    }
+    if (engine_->reporter.rangeCheck(true, pin, 0, pinCount(), ENGINE_ERROR, "Mii"))
+        return -1;
+    return pins[static_cast<size_t>(pin)].regCell;
 }
 
 } // namespace vosk

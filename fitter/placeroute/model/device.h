@@ -140,8 +140,14 @@ public:
     // Releases the signals and their report copies; with withBlocks the
     // blocks as well.
     void releaseSignals(bool withBlocks);
-    // One figure of the device by kind; 10 is the input-registers flag.
+    // One figure of the device by kind: 0 pins, 1 I/O pins per block, 2
+    // output-switch lists, 3 blocks, 4 IMX tables, 5 multiplexer types, 6
+    // signals, 7 unrouted signals, 8 best routed percentage, 9 signals to
+    // route, 10 the input-registers flag; another kind is "DInf1" and -1.
     int16_t info(int kind) const;
+    // Kind 11: the pin's register IMX entry (0-based pin, "Mii"); another
+    // kind is "DInf0" and -1.
+    int16_t pinInfo(int kind, int pin) const;
 
     // Signal preparation: takes the chain's records into the signal array
     // (the links are freed, the records are the engine's from then on),

@@ -139,5 +139,21 @@ TEST_F(ReportQueryTest, ABlockShortOfTermsCountsItsUnplacedSignal) {
     EXPECT_EQ(fresh(), (Lines{"7502 [-1:0:84]", "7501 InSig[IN:-1]"}));
 }
 
+TEST_F(ReportQueryTest, DeviceFiguresByKind) {
+    const VOSK_Device &dev = *engine.device;
+    fresh();
+    const std::vector<int> figures{dev.info(0), dev.info(1), dev.info(3), dev.info(6), dev.info(8)};
+    EXPECT_EQ(figures, (std::vector<int>{dev.pinCount(), dev.ioPinsPerBlock, dev.blockCount(), 0, 0}));
+    EXPECT_EQ(dev.info(11), -1);
+    EXPECT_EQ(dev.pinInfo(11, 0), dev.pins[0].regCell);
+    EXPECT_EQ(dev.pinInfo(10, 0), -1);
+    EXPECT_EQ(dev.pinInfo(11, dev.pinCount()), -1);
+    const Lines messages = fresh();
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0], "7500 DInf1");
+    EXPECT_EQ(messages[1], "7500 DInf0");
+    EXPECT_NE(messages[3].find("Mii"), std::string::npos) << messages[3];
+}
+
 } // namespace
 } // namespace vosk::test
