@@ -67,6 +67,20 @@ public:
         std::lock_guard lock(mutex_);
         return output_;
     }
+    // The output once it holds marker and has not grown for 100 ms (at most
+    // 3 s): the reader thread takes the bytes as they come, so text drawn after
+    // the marker may still be on its way when the marker shows.
+    std::string settledOutput(const std::string &marker) {
+        std::string last;
+        int quiet = 0;
+        for (int i = 0; i < 300 && quiet < 10; ++i) {
+            usleep(10000);
+            std::string now = output();
+            quiet = (now == last && now.find(marker) != std::string::npos) ? quiet + 1 : 0;
+            last = std::move(now);
+        }
+        return last;
+    }
 
 private:
     int master_ = -1, slave_ = -1;
@@ -164,9 +178,7 @@ TEST(CursesBackend, DrawsBoxCharactersAsUnicodeOrLineCharacters) {
             w.write(0, 0, "\x18\x19");
             backend.present(s);
         }
-        for (int i = 0; i < 50 && pty.output().find("KEYS") == std::string::npos; ++i)
-            usleep(10000);
-        std::string out = pty.output();
+        std::string out = pty.settledOutput("KEYS");
         EXPECT_NE(out.find("KEYS"), std::string::npos);
         EXPECT_EQ(out.find("╔") != std::string::npos, utf8);
         EXPECT_EQ(out.find("↑↓") != std::string::npos, utf8);
