@@ -513,9 +513,19 @@ int fitterMain(int argc, char **argv) {
     // The fitting loop; place and route comes through the engine's hooks,
     // which its driver fills.
     FittingRun fitting{design, normalized, partition, run.engine->reporter, run.runStatus, {}};
-    // The engine takes a failed partitioning's chain for the report and
-    // clears its placement before a retry. Place and route itself joins the
-    // loop once its routing passes exist.
+    // The engine places and routes each partition, clears its placement
+    // before a retry and takes a failed partitioning's chain for the report.
+    fitting.hooks.placeAndRoute = [](EqNode *&head, uint16_t count) -> uint16_t {
+        PlaceRouteEngine &engine = *fitterRun().engine;
+        const PlaceRouteResult result = placeAndRoute(engine, head, static_cast<int16_t>(count));
+        if (result.debugExit) {
+            // The debug switch ends the run right after loading.
+            engine.closeEngineFiles();
+            std::fflush(nullptr);
+            std::exit(0);
+        }
+        return result.runStatus;
+    };
     fitting.hooks.resetPlacement = [] { resetPlacement(*fitterRun().engine); };
     fitting.hooks.loadForReport = [](EqNode *&head, uint16_t count) {
         loadForReport(*fitterRun().engine, head, static_cast<int16_t>(count));
@@ -530,17 +540,12 @@ int fitterMain(int argc, char **argv) {
         std::fflush(nullptr);
         return 255;
     }
-    if (partitioned == 0 && !fitting.hooks.placeAndRoute) {
-        // Until place and route exists a partitioned run has no fit to
-        // report: it ends at its summary.
-        run.runStatus = 0;
-    }
+    if (run.runStatus == 2)
+        msgSys().msg(7503).putInt(routedPercent(*run.engine)).apply(endMsg);
 
     if (run.runStatus == 4 && !design.options.skipPlaceRoute())
         runFuseMapStep(run, normalized, *dev);
     run.engine->closeEngineFiles();
-    // The rest of the fitting loop (export, place and route, fuse map) comes
-    // here; until it sets the run status the run ends after partitioning.
     writeReportOnce(run);
     // Only a run that wrote its fuse map without errors ends as a success.
     const bool failed = run.runStatus != 0 && !runSucceeded(run);
