@@ -547,8 +547,10 @@ int fitterMain(int argc, char **argv) {
         runFuseMapStep(run, normalized, *dev);
     run.engine->closeEngineFiles();
     writeReportOnce(run);
-    // Only a run that wrote its fuse map without errors ends as a success.
-    const bool failed = run.runStatus != 0 && !runSucceeded(run);
+    // Only a run that wrote its fuse map without errors ends as a success,
+    // or one that partitioned when "W=" asked to skip place and route.
+    const bool skipped = run.runStatus == 4 && design.options.skipPlaceRoute();
+    const bool failed = run.runStatus != 0 && !skipped && !runSucceeded(run);
     printEndCounters(failed);
     std::fflush(nullptr);
     return failed || msgSys().errorCount() ? 255 : 0;
