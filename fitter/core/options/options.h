@@ -39,6 +39,8 @@ struct OptionBlock {
     // Status word.
     static constexpr uint16_t kSkipPlaceRoute = 1u << 0; // skip design-rule check, engine set-up, place and route
     static constexpr uint16_t kAbort = 1u << 1;          // run aborted: message 8014 replaces the report
+    static constexpr uint16_t kLastPlacement = 1u << 2;  // "+P" takes the last successful placement
+    static constexpr uint16_t kSavedPlacement = 1u << 3; // "+P" takes the saved placement
 
     uint16_t optionWord1 = kClockPinsUnroutable | kIOption;
     uint16_t optionWord2 = 0;
@@ -95,6 +97,23 @@ struct OptionBlock {
     void setAbort() { statusWord |= kAbort; }
 
     void setDebugLevel(unsigned level) { debugLevel = static_cast<uint8_t>(level & 0xF); }
+
+    // What the fitting report and the JEDEC notes say of "U=" and of where the
+    // placement came from (with "+P": the file as named, else fitr.plc).
+    const char *unplaceText() const {
+        static const char *const texts[] = {"No Change", "Float Pins, Nodes", "Float Pins, Nodes, Groups",
+                                            "Float Non-Input Nodes, Groups"};
+        return texts[unplaceOption() & 3];
+    }
+    std::string placementSourceText() const {
+        if (!placementFromFile())
+            return "Design file";
+        if (statusWord & kLastPlacement)
+            return "Last successful placement";
+        if (statusWord & kSavedPlacement)
+            return "Saved placement";
+        return placementFileName && !placementFileName->empty() ? *placementFileName : "fitr.plc";
+    }
 };
 
 // Applies the command-line options: args is the whole vector (program, input

@@ -124,20 +124,8 @@ void JedecWriter::writeJedecHeader() {
 void JedecWriter::writeOptionNotes() {
     const OptionBlock &o = parsed_.options;
     auto yn = [](bool yes) { return std::string(yes ? "Y" : "N"); };
-    static const char *const kUnplace[] = {"No Change", "Float Pins, Nodes", "Float Pins, Nodes, Groups",
-                                           "Float Non-Input Nodes, Groups"};
-    line(std::string("NOTE  Handling of Preplacements  ") + kUnplace[o.unplaceOption() & 3] + " *");
-    std::string source = "Design file";
-    if (o.placementFromFile()) {
-        if (o.statusWord & (1u << 2))
-            source = "Last successful placement";
-        else if (o.statusWord & (1u << 3))
-            source = "Saved placement";
-        else
-            source = o.placementFileName && !o.placementFileName->empty() ? texts_.inside(o.placementFileName->c_str())
-                                                                          : "fitr.plc";
-    }
-    line("NOTE  Use placement data from  " + source + " *");
+    line(std::string("NOTE  Handling of Preplacements  ") + o.unplaceText() + " *");
+    line("NOTE  Use placement data from  " + texts_.inside(o.placementSourceText().c_str()) + " *");
     if (dev_.clockPinsAreInputs())
         line("NOTE  Global clocks routable as PT clocks?  " + yn(!o.clockPinsUnroutable()) + " *");
     line("NOTE  22V10/VOSK5XX/6XX S/R Compatibility?  " + yn(o.setResetCompatible()) + " *");

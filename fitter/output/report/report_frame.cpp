@@ -110,16 +110,6 @@ void REPORT::writeHeader() {
                     date);
 }
 
-namespace {
-
-const char *unplaceText(unsigned u) {
-    static const char *const texts[] = {"No Change", "Float Pins, Nodes", "Float Pins, Nodes, Groups",
-                                        "Float Non-Input Nodes, Groups"};
-    return texts[u & 3];
-}
-
-} // namespace
-
 void REPORT::writeOptions() {
     const OptionBlock &o = in.design->options;
     const device &dev = *in.dev;
@@ -130,17 +120,8 @@ void REPORT::writeOptions() {
         rptStream += '\n';
     };
     rptStream += "SIGNAL PLACEMENT:\n";
-    line("  Handling of Preplacements", unplaceText(o.unplaceOption()));
-    std::string source = "Design file";
-    if (o.placementFromFile()) {
-        if (o.statusWord & (1u << 2))
-            source = "Last successful placement";
-        else if (o.statusWord & (1u << 3))
-            source = "Saved placement";
-        else
-            source = o.placementFileName ? *o.placementFileName : "fitr.plc";
-    }
-    line("  Use placement data from", source);
+    line("  Handling of Preplacements", o.unplaceText());
+    line("  Use placement data from", o.placementSourceText());
     rptStream += '\n';
     rptStream += "FITTING OPTIONS:\n";
     if (dev.clockPinsAreInputs())
