@@ -70,7 +70,8 @@ void Sig_Mux_Type::read(DevScanner &scanner) {
         e.u = scanner.readInteger(kPositive);
         e.v = scanner.readInteger(kPositive);
         const int total = (e.u > 0 ? e.u : 0) + (e.v > 0 ? e.v : 0);
-        e.values.reserve(static_cast<size_t>(total));
+        // No reservation by the counts: a damaged file's counts would reserve far
+        // more than the values it holds.
         for (int i = 0; i < total && !scanner.pastEnd(); ++i)
             e.values.push_back(scanner.readInteger(kPositive));
         entries.push_back(std::move(e));
@@ -166,6 +167,11 @@ void VOSK_Device::readPins(DevScanner &scanner, int16_t count) {
         pin.read(scanner, engine_->reporter);
 }
 
+namespace {
+// Far above what the four devices' files copy (a few thousand values).
+constexpr size_t kMaxCopiedValues = size_t{1} << 22;
+} // namespace
+
 void VOSK_Device::readDevFile(DevScanner &scanner, int16_t firstNode) {
     EngineReporter &reporter = engine_->reporter;
     const int16_t pinTotal = scanner.readInteger(kPositive);
@@ -185,10 +191,24 @@ void VOSK_Device::readDevFile(DevScanner &scanner, int16_t firstNode) {
     readPins(scanner, pinTotal);
     readLists(scanner, pinPositionLists, ioPinsPerBlock);
     readLists(scanner, outputSwitchLists, outputSwitchCount);
-    switchCopies.assign(switchCopyCount > 0 ? static_cast<size_t>(switchCopyCount) : 0, Sig_Mux_Type{});
+    // Every switch copy and output table copies its lists whole; a damaged file
+    // could ask for more copies than any device has memory for.
+    auto copies = [&](int16_t count, const std::vector<Int_Array> &lists) -> size_t {
+        if (count <= 0)
+            return 0;
+        size_t values = 1;
+        for (const Int_Array &list : lists)
+            values += list.values().size() + 1;
+        if (values * static_cast<size_t>(count) > kMaxCopiedValues) {
+            reporter.engineMessage(ENGINE_ERROR, "Device data too large: list copies exceed the memory limit");
+            return 0;
+        }
+        return static_cast<size_t>(count);
+    };
+    switchCopies.assign(copies(switchCopyCount, outputSwitchLists), Sig_Mux_Type{});
     for (Sig_Mux_Type &copy : switchCopies)
         copy.copyFrom(outputSwitchLists);
-    outputTables.assign(outputTableCount > 0 ? static_cast<size_t>(outputTableCount) : 0, Sig_Mux_Type{});
+    outputTables.assign(copies(outputTableCount, pinPositionLists), Sig_Mux_Type{});
     for (Sig_Mux_Type &table : outputTables)
         table.copyFrom(pinPositionLists);
     imxTables.assign(imxTableCount > 0 ? static_cast<size_t>(imxTableCount) : 0, Sig_Mux_Type{});

@@ -61,6 +61,27 @@ TEST_F(DeviceTest, ReadsTheDevicePartInFileOrder) {
     EXPECT_EQ(dev.info(10), 0);
 }
 
+// A damaged file that asks for 32767 switch copies of a 200-value list would
+// copy millions of values: it is refused, and nothing is copied.
+TEST_F(DeviceTest, ListCopiesBeyondTheMemoryLimitAreRefused) {
+    std::string device = kDevice;
+    device.replace(device.find("1 1 1 1 1 1 1 1"), 15, "1 1 32767 1 1 1 1 1");
+    std::string longList = "  1 0  200";
+    for (int i = 0; i < 200; ++i)
+        longList += " 0";
+    device.replace(device.find("  1 0  1 0"), 10, longList);
+    text(std::string(kPinTable) + device + " 99");
+    engine.table = std::make_unique<Device_Data_TBL>(engine.reporter);
+    engine.table->read(engine.scanner);
+    VOSK_Device dev(engine);
+    dev.readDevFile(engine.scanner, 2);
+    EXPECT_TRUE(dev.switchCopies.empty());
+    bool refused = false;
+    for (const std::string &line : fresh())
+        refused = refused || line.find("Device data too large") != std::string::npos;
+    EXPECT_TRUE(refused);
+}
+
 TEST_F(DeviceTest, AMissingMarkerAfterTheOutputEnableDataIsReported) {
     std::string device = kDevice;
     device.replace(device.find(" -200  3"), 5, "    ");
