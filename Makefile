@@ -5,6 +5,8 @@ JOBS       ?= $(shell nproc)
 EXAMPLE    ?= examples/counter4.pla
 FUZZ_SECONDS ?= 60
 FUZZ_CORE_SECONDS ?= 30
+# 0 lets libFuzzer pick a new seed each run; CI fixes one so its runs repeat.
+FUZZ_SEED ?= 0
 FUZZ_SETTINGS_SECONDS ?= 20
 FUZZ_DEVDATA_SECONDS ?= 20
 FUZZ_BSD_SECONDS ?= 15
@@ -64,29 +66,29 @@ fuzz: bootstrap
 	  build-fuzz/seeds-devdata build-fuzz/corpus-install
 	cp build-fuzz/bin/*.dev build-fuzz/seeds-devdata/
 	rm -rf build-fuzz/seeds-e2e && fuzz/core/seed_corpus.sh tests/e2e/cases tests/fixtures build-fuzz/seeds-e2e
-	build-fuzz/fuzz/reader_fuzz -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/ \
+	build-fuzz/fuzz/reader_fuzz -seed=$(FUZZ_SEED) -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/ \
 	  build-fuzz/corpus examples tests/fixtures build-fuzz/seeds-e2e
-	$(CURDIR)/build-fuzz/fuzz/core_fuzz -max_total_time=$(FUZZ_CORE_SECONDS) -dict=$(CURDIR)/fuzz/core/pla.dict \
+	$(CURDIR)/build-fuzz/fuzz/core_fuzz -seed=$(FUZZ_SEED) -max_total_time=$(FUZZ_CORE_SECONDS) -dict=$(CURDIR)/fuzz/core/pla.dict \
 	  -artifact_prefix=$(CURDIR)/build-fuzz/ \
 	  $(CURDIR)/build-fuzz/corpus-core $(CURDIR)/examples $(CURDIR)/tests/fixtures $(CURDIR)/build-fuzz/seeds-e2e
-	build-fuzz/fuzz/settings_fuzz -max_total_time=$(FUZZ_SETTINGS_SECONDS) -dict=fuzz/settings/setup.dict \
+	build-fuzz/fuzz/settings_fuzz -seed=$(FUZZ_SEED) -max_total_time=$(FUZZ_SETTINGS_SECONDS) -dict=fuzz/settings/setup.dict \
 	  -artifact_prefix=build-fuzz/settings- \
 	  build-fuzz/corpus-settings fuzz/settings/seeds
-	build-fuzz/fuzz/devdata_fuzz -max_total_time=$(FUZZ_DEVDATA_SECONDS) -max_len=32768 -artifact_prefix=build-fuzz/ \
+	build-fuzz/fuzz/devdata_fuzz -seed=$(FUZZ_SEED) -max_total_time=$(FUZZ_DEVDATA_SECONDS) -max_len=32768 -artifact_prefix=build-fuzz/ \
 	  build-fuzz/corpus-devdata build-fuzz/seeds-devdata
 	mkdir -p build-fuzz/corpus-bsd build-fuzz/seeds-bsd && cp build-fuzz/bin/VOSK*.BSM build-fuzz/seeds-bsd/
-	build-fuzz/fuzz/bsd_fuzz -max_total_time=$(FUZZ_BSD_SECONDS) -artifact_prefix=build-fuzz/bsd- \
+	build-fuzz/fuzz/bsd_fuzz -seed=$(FUZZ_SEED) -max_total_time=$(FUZZ_BSD_SECONDS) -artifact_prefix=build-fuzz/bsd- \
 	  build-fuzz/corpus-bsd build-fuzz/seeds-bsd fuzz/bsd/seeds
 	mkdir -p build-fuzz/corpus-runner
-	build-fuzz/fuzz/runner_fuzz -max_total_time=$(FUZZ_RUNNER_SECONDS) -dict=fuzz/settings/setup.dict \
+	build-fuzz/fuzz/runner_fuzz -seed=$(FUZZ_SEED) -max_total_time=$(FUZZ_RUNNER_SECONDS) -dict=fuzz/settings/setup.dict \
 	  -artifact_prefix=build-fuzz/runner- build-fuzz/corpus-runner fuzz/runner/seeds
-	build-fuzz/fuzz/install_fuzz -max_total_time=$(FUZZ_INSTALL_SECONDS) -artifact_prefix=build-fuzz/install- \
+	build-fuzz/fuzz/install_fuzz -seed=$(FUZZ_SEED) -max_total_time=$(FUZZ_INSTALL_SECONDS) -artifact_prefix=build-fuzz/install- \
 	  build-fuzz/corpus-install fuzz/install/seeds
 	mkdir -p build-fuzz/corpus-limits
-	$(CURDIR)/build-fuzz/fuzz/limits_fuzz -max_total_time=$(FUZZ_LIMITS_SECONDS) -dict=$(CURDIR)/fuzz/limits/limits.dict \
+	$(CURDIR)/build-fuzz/fuzz/limits_fuzz -seed=$(FUZZ_SEED) -max_total_time=$(FUZZ_LIMITS_SECONDS) -dict=$(CURDIR)/fuzz/limits/limits.dict \
 	  -artifact_prefix=$(CURDIR)/build-fuzz/limits- $(CURDIR)/build-fuzz/corpus-limits $(CURDIR)/fuzz/limits/seeds
 	mkdir -p build-fuzz/corpus-chain
-	build-fuzz/fuzz/chain_fuzz -max_total_time=$(FUZZ_CHAIN_SECONDS) -artifact_prefix=build-fuzz/chain- \
+	build-fuzz/fuzz/chain_fuzz -seed=$(FUZZ_SEED) -max_total_time=$(FUZZ_CHAIN_SECONDS) -artifact_prefix=build-fuzz/chain- \
 	  build-fuzz/corpus-chain fuzz/chain/seeds
 
 # The installation disk set build/disks/DISK1 to DISK3 (run DISK1/install).
