@@ -74,15 +74,15 @@ void InstallForm::define() {
                              &v.autoexecAnswer, &v.autoexecFile, &v.configAnswer, &v.configFile};
     helpTags_.clear();
     for (size_t i = 0; i < std::size(kFields); ++i) {
-        const FieldSpec &spec = kFields[i];
-        std::string label = spec.label;
-        form_.addText(spec.row, kLabelCol, label);
-        tui::Field &f = form_.addField(spec.row, kLabelCol + int(label.size()), std::string(size_t(spec.width), '!'),
-                                       values[i], spec.maxLength);
-        helpTags_.push_back(spec.help);
-        if (spec.choices && choices_) {
+        const FieldSpec &layout = kFields[i];
+        std::string label = layout.label;
+        form_.addText(layout.row, kLabelCol, label);
+        tui::Field &f = form_.addField(layout.row, kLabelCol + int(label.size()),
+                                       std::string(size_t(layout.width), '!'), values[i], layout.maxLength);
+        helpTags_.push_back(layout.help);
+        if (layout.choices && choices_) {
             f.choices = choices_.get();
-            f.choiceKey = spec.choices;
+            f.choiceKey = layout.choices;
         }
     }
     auto checked = [this](bool (Installer::*check)()) {

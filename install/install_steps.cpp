@@ -229,10 +229,10 @@ int Installer::waitForDiskWith(const std::string &archive) {
     return 0;
 }
 
-int Installer::extractArchive(const std::string &name, const std::string &directory, const std::string &specification) {
+int Installer::extractArchive(const std::string &name, const std::string &directory, const std::string &pattern) {
     if (auto key = ui_.pollKey(); key && *key == kEsc && confirmDialog(kConfirmAbort))
         return -1;
-    logLine(formatText("\nDe-Archiving %s:    %s --> %s\n", name.c_str(), specification.c_str(), directory.c_str()));
+    logLine(formatText("\nDe-Archiving %s:    %s --> %s\n", name.c_str(), pattern.c_str(), directory.c_str()));
     auto unzip = findProgram("unzip");
     if (!unzip) {
         logLine("Error: unzip not found on the PATH\n");

@@ -100,7 +100,7 @@ public:
     int makeDirectoryPath(const std::string &path);
     int copyInstallFiles(int kind);
     int waitForDiskWith(const std::string &archive);
-    int extractArchive(const std::string &name, const std::string &directory, const std::string &specification);
+    int extractArchive(const std::string &name, const std::string &directory, const std::string &pattern);
     int scanForDiskFull(const std::string &file);
     void logLine(std::string_view text) { ui_.log(text); }
     int writeDefaultSetup();

@@ -135,9 +135,9 @@ int Shell::spawnCall(const std::string &input, const std::string &output, int sp
 
 int Shell::spawnCallInWindow(const std::string &input, const std::string &output, int spawnType, int row, int retC) {
     if (batchMode < 0) {
-        WindowSpec spec(row + 2, 0, 23 - (row + 2), 80, Border::Double, 21);
-        spec.flag = 1;
-        runWindow.define(spec);
+        WindowSpec layout(row + 2, 0, 23 - (row + 2), 80, Border::Double, 21);
+        layout.flag = 1;
+        runWindow.define(layout);
         runWindow.show(kit().screen());
     }
     int result = spawnCall(input, output, spawnType, "", retC, row + 4);

@@ -196,9 +196,9 @@ void Shell::allocateShellBuffers(int stage) {
     kit();
     simulatorName = "sim";
     fitterName = "kestra";
-    WindowSpec spec(16, 29, 6, 50, Border::Single, 3, "Design Information", kTitleTopCentre);
-    spec.flag = 1;
-    designWindow.define(spec);
+    WindowSpec layout(16, 29, 6, 50, Border::Single, 3, "Design Information", kTitleTopCentre);
+    layout.flag = 1;
+    designWindow.define(layout);
 }
 
 void Shell::freeShellBuffers(bool keepWindows) {

@@ -162,7 +162,7 @@ void Shell::showHint(int n) {
 void Shell::showOnLine(std::string &text, tui::Window &window, std::uint8_t attr, size_t width) {
     if (text.size() > width)
         text.resize(width);
-    window.setColours(attr, -1, window.spec().flag);
+    window.setColours(attr, -1, window.layout().flag);
 }
 
 int Shell::askOnStatusLine(bool withoutName, const std::string &text, int kind) {

@@ -191,13 +191,13 @@ bool Kit::fm_up(Form &form) {
         return false;
     }
     // A form placed past the screen's edge is moved back onto it.
-    WindowSpec spec = form.window.spec();
-    int row = std::clamp(spec.row, 0, std::max(Screen::kRows - spec.rows, 0));
-    int col = std::clamp(spec.col, 0, std::max(Screen::kCols - spec.cols, 0));
-    if (row != spec.row || col != spec.col) {
-        spec.row = row;
-        spec.col = col;
-        form.window.define(spec);
+    WindowSpec layout = form.window.layout();
+    int row = std::clamp(layout.row, 0, std::max(Screen::kRows - layout.rows, 0));
+    int col = std::clamp(layout.col, 0, std::max(Screen::kCols - layout.cols, 0));
+    if (row != layout.row || col != layout.col) {
+        layout.row = row;
+        layout.col = col;
+        form.window.define(layout);
     }
     form.window.show(screen_);
     return formUpdate(form);

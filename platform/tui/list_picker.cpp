@@ -285,10 +285,10 @@ void placeStandardForm(Window &window, int row, int col, int rows, int cols, boo
     }
     bool wasShown = window.shown();
     Screen *screen = window.screen();
-    WindowSpec spec(row, col, rows, cols, Border::Double, clamp ? 3 : 21, window.spec().title,
-                    window.spec().titlePosition);
-    spec.flag = 1;
-    window.define(spec);
+    WindowSpec layout(row, col, rows, cols, Border::Double, clamp ? 3 : 21, window.layout().title,
+                      window.layout().titlePosition);
+    layout.flag = 1;
+    window.define(layout);
     if (wasShown && screen)
         window.show(*screen);
 }

@@ -33,13 +33,13 @@ void Kit::openMenu(Form &menu, Form &parent, int parentItem) {
         col = parent.window.insideCol() + item.col - 2;
     } else { // beside its parent item
         row = parent.window.insideRow() + item.row - 1;
-        col = parent.window.spec().col + parent.window.spec().cols - 1;
+        col = parent.window.layout().col + parent.window.layout().cols - 1;
     }
     row = std::clamp(row, 0, std::max(Screen::kRows - 2 - rows, 0));
     col = std::clamp(col, 0, std::max(Screen::kCols - cols, 0));
     std::uint8_t attr = parent.window.attr();
-    WindowSpec spec(row, col, rows, cols, Border::Single, attr);
-    menu.window.define(spec);
+    WindowSpec layout(row, col, rows, cols, Border::Single, attr);
+    menu.window.define(layout);
     menu.parent = &parent;
     menu.menuBar = false;
     menu.current = 0;

@@ -19,34 +19,34 @@ Window::~Window() {
     remove();
 }
 
-void Window::define(const WindowSpec &spec) {
-    spec_ = spec;
-    spec_.rows = std::max(spec_.rows, 0);
-    spec_.cols = std::max(spec_.cols, 0);
+void Window::define(const WindowSpec &layout) {
+    layout_ = layout;
+    layout_.rows = std::max(layout_.rows, 0);
+    layout_.cols = std::max(layout_.cols, 0);
     defined_ = true;
-    cells_.assign(size_t(insideRows()) * size_t(insideCols()), Cell{' ', spec_.attr});
+    cells_.assign(size_t(insideRows()) * size_t(insideCols()), Cell{' ', layout_.attr});
     touch();
 }
 
 int Window::insideRows() const {
-    return std::max(spec_.rows - 2 * borderWidth(spec_.border), 0);
+    return std::max(layout_.rows - 2 * borderWidth(layout_.border), 0);
 }
 
 int Window::insideCols() const {
-    return std::max(spec_.cols - 2 * borderWidth(spec_.border), 0);
+    return std::max(layout_.cols - 2 * borderWidth(layout_.border), 0);
 }
 
 int Window::insideRow() const {
-    return spec_.row + borderWidth(spec_.border);
+    return layout_.row + borderWidth(layout_.border);
 }
 
 int Window::insideCol() const {
-    return spec_.col + borderWidth(spec_.border);
+    return layout_.col + borderWidth(layout_.border);
 }
 
 bool Window::show(Screen &screen) {
-    if (!defined_ || insideRows() < 1 || insideCols() < 1 || spec_.row < 0 || spec_.col < 0 ||
-        spec_.row + spec_.rows > Screen::kRows || spec_.col + spec_.cols > Screen::kCols)
+    if (!defined_ || insideRows() < 1 || insideCols() < 1 || layout_.row < 0 || layout_.col < 0 ||
+        layout_.row + layout_.rows > Screen::kRows || layout_.col + layout_.cols > Screen::kCols)
         return false;
     if (screen_ && screen_ != &screen)
         remove();
@@ -69,7 +69,7 @@ void Window::touch() {
 }
 
 void Window::write(int row, int col, std::string_view text) {
-    write(row, col, text, spec_.attr);
+    write(row, col, text, layout_.attr);
 }
 
 void Window::write(int row, int col, std::string_view text, std::uint8_t attr) {
@@ -99,27 +99,27 @@ void Window::paint(int row, int col, int count, std::uint8_t attr) {
 }
 
 void Window::clear() {
-    std::fill(cells_.begin(), cells_.end(), Cell{' ', spec_.attr});
+    std::fill(cells_.begin(), cells_.end(), Cell{' ', layout_.attr});
     touch();
 }
 
 void Window::clearRow(int row) {
-    fill(row, 0, insideCols(), ' ', spec_.attr);
+    fill(row, 0, insideCols(), ' ', layout_.attr);
 }
 
 void Window::setColours(std::uint8_t attr, int borderAttr, int flag) {
     for (Cell &c : cells_)
-        if (c.attr == spec_.attr)
+        if (c.attr == layout_.attr)
             c.attr = attr;
-    spec_.attr = attr;
-    spec_.borderAttr = borderAttr;
-    spec_.flag = flag;
+    layout_.attr = attr;
+    layout_.borderAttr = borderAttr;
+    layout_.flag = flag;
     touch();
 }
 
 void Window::setTitle(std::string title, int position) {
-    spec_.title = std::move(title);
-    spec_.titlePosition = position;
+    layout_.title = std::move(title);
+    layout_.titlePosition = position;
     touch();
 }
 
@@ -136,12 +136,12 @@ std::string Window::rowText(int row) const {
 }
 
 Cell Window::boxCell(int row, int col) const {
-    int b = borderWidth(spec_.border);
-    if (row >= b && row < spec_.rows - b && col >= b && col < spec_.cols - b)
+    int b = borderWidth(layout_.border);
+    if (row >= b && row < layout_.rows - b && col >= b && col < layout_.cols - b)
         return cell(row - b, col - b);
-    std::uint8_t attr = spec_.borderAttr < 0 ? spec_.attr : std::uint8_t(spec_.borderAttr);
-    bool dbl = spec_.border == Border::Double;
-    bool top = row == 0, bottom = row == spec_.rows - 1, left = col == 0, right = col == spec_.cols - 1;
+    std::uint8_t attr = layout_.borderAttr < 0 ? layout_.attr : std::uint8_t(layout_.borderAttr);
+    bool dbl = layout_.border == Border::Double;
+    bool top = row == 0, bottom = row == layout_.rows - 1, left = col == 0, right = col == layout_.cols - 1;
     char ch;
     if (top && left)
         ch = dbl ? cp437::kDoubleTL : cp437::kSingleTL;
@@ -155,23 +155,23 @@ Cell Window::boxCell(int row, int col) const {
         ch = dbl ? cp437::kDoubleH : cp437::kSingleH;
     else
         ch = dbl ? cp437::kDoubleV : cp437::kSingleV;
-    if (top && !spec_.title.empty()) {
-        int room = spec_.cols - 2;
-        int len = std::min(int(spec_.title.size()), room);
-        int start = spec_.titlePosition == kTitleTopLeft    ? 1
-                    : spec_.titlePosition == kTitleTopRight ? spec_.cols - 1 - len
-                                                            : (spec_.cols - len) / 2;
+    if (top && !layout_.title.empty()) {
+        int room = layout_.cols - 2;
+        int len = std::min(int(layout_.title.size()), room);
+        int start = layout_.titlePosition == kTitleTopLeft    ? 1
+                    : layout_.titlePosition == kTitleTopRight ? layout_.cols - 1 - len
+                                                              : (layout_.cols - len) / 2;
         if (col >= start && col < start + len)
-            ch = spec_.title[size_t(col - start)];
+            ch = layout_.title[size_t(col - start)];
     }
     return Cell{std::uint8_t(ch), attr};
 }
 
 std::vector<std::string> Window::boxRows() const {
     std::vector<std::string> rows;
-    for (int r = 0; r < spec_.rows; ++r) {
+    for (int r = 0; r < layout_.rows; ++r) {
         std::string line;
-        for (int c = 0; c < spec_.cols; ++c)
+        for (int c = 0; c < layout_.cols; ++c)
             line += char(boxCell(r, c).ch);
         rows.push_back(std::move(line));
     }
@@ -199,7 +199,7 @@ const Screen::Cells &Screen::cells() const {
         return cells_;
     cells_.fill(Cell{});
     for (const Window *w : stack_) {
-        const WindowSpec &s = w->spec();
+        const WindowSpec &s = w->layout();
         for (int r = 0; r < s.rows; ++r)
             for (int c = 0; c < s.cols; ++c)
                 cells_[size_t(s.row + r) * kCols + size_t(s.col + c)] = w->boxCell(r, c);

@@ -47,15 +47,15 @@ class Screen;
 class Window {
 public:
     Window() = default;
-    explicit Window(const WindowSpec &spec) { define(spec); }
+    explicit Window(const WindowSpec &layout) { define(layout); }
     ~Window();
     Window(const Window &) = delete;
     Window &operator=(const Window &) = delete;
 
     // (Re)defines the window; its inside is cleared to blanks in its attribute.
     // A shown window stays shown with the new box.
-    void define(const WindowSpec &spec);
-    const WindowSpec &spec() const { return spec_; }
+    void define(const WindowSpec &layout);
+    const WindowSpec &layout() const { return layout_; }
     bool defined() const { return defined_; }
 
     // Puts the window on top of the screen's stack (raises it when shown).
@@ -84,7 +84,7 @@ public:
     // Attribute of the inside, of the border, and the flag (setWindowColour).
     void setColours(std::uint8_t attr, int borderAttr, int flag);
     void setTitle(std::string title, int position);
-    std::uint8_t attr() const { return spec_.attr; }
+    std::uint8_t attr() const { return layout_.attr; }
 
     // Cursor at an inside position (shown on the screen's cursor).
     void placeCursor(int row, int col);
@@ -100,7 +100,7 @@ private:
     friend class Screen;
     void touch();
 
-    WindowSpec spec_;
+    WindowSpec layout_;
     bool defined_ = false;
     std::vector<Cell> cells_;
     Screen *screen_ = nullptr;

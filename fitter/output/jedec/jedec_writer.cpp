@@ -1,5 +1,5 @@
 // The JEDEC writer composes the whole file in memory: banner and header,
-// the design specification field from STX, the option NOTE lines, the pin
+// the design-identification text from STX, the option NOTE lines, the pin
 // and node tables, the fuse body along the fuse form's row walk, the E, C
 // and U fields, ETX and the transmission checksum over the bytes as
 // composed. Only then are the JEDEC file and the placement file written,

@@ -398,8 +398,8 @@ TEST(FormDisplay, AFormPastTheScreenEdgeMovesOntoIt) {
     form.window.define(WindowSpec(4, 18, 17, 76, Border::Double, 3, "WIDE"));
     ASSERT_TRUE(kit.fm_up(form));
     EXPECT_TRUE(form.window.shown());
-    EXPECT_EQ(form.window.spec().row, 4);
-    EXPECT_EQ(form.window.spec().col, 4);
+    EXPECT_EQ(form.window.layout().row, 4);
+    EXPECT_EQ(form.window.layout().col, 4);
 }
 
 } // namespace

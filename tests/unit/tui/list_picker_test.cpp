@@ -128,14 +128,14 @@ TEST(SavedScreen, WindowRowsAsShownWrittenAndAppended) {
 TEST(StandardForm, PlacedClampedAndColoured) {
     Window w(WindowSpec(0, 0, 25, 80));
     placeStandardForm(w, 21, 70, 3, 30, true);
-    EXPECT_EQ(w.spec().row, 20);
-    EXPECT_EQ(w.spec().col, 50);
-    EXPECT_EQ(w.spec().border, Border::Double);
+    EXPECT_EQ(w.layout().row, 20);
+    EXPECT_EQ(w.layout().col, 50);
+    EXPECT_EQ(w.layout().border, Border::Double);
     EXPECT_EQ(w.attr(), 3);
     placeStandardForm(w, 17, 24, 3, 30, false);
-    EXPECT_EQ(w.spec().row, 17);
+    EXPECT_EQ(w.layout().row, 17);
     EXPECT_EQ(w.attr(), 21);
-    EXPECT_EQ(w.spec().flag, 1);
+    EXPECT_EQ(w.layout().flag, 1);
     setWindowColour(w, 0x4E, 0);
     EXPECT_EQ(w.attr(), 0x4E);
     EXPECT_EQ(w.boxCell(0, 0).attr, 0x4E);

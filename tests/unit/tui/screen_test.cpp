@@ -67,7 +67,7 @@ TEST(Screen, RemovedWindowGivesTheScreenBackCellForCell) {
 TEST(Screen, WindowsThatDoNotFitAreNotShown) {
     Screen s;
     struct Case {
-        WindowSpec spec;
+        WindowSpec layout;
         bool fits;
     } cases[] = {
         {WindowSpec(0, 0, 25, 80), true},
@@ -77,8 +77,9 @@ TEST(Screen, WindowsThatDoNotFitAreNotShown) {
         {WindowSpec(0, 0, 2, 2, Border::Single), false}, // no inside
     };
     for (const Case &c : cases) {
-        Window w(c.spec);
-        EXPECT_EQ(w.show(s), c.fits) << c.spec.row << "," << c.spec.col << " " << c.spec.rows << "x" << c.spec.cols;
+        Window w(c.layout);
+        EXPECT_EQ(w.show(s), c.fits) << c.layout.row << "," << c.layout.col << " " << c.layout.rows << "x"
+                                     << c.layout.cols;
     }
     Window undefined;
     EXPECT_FALSE(undefined.show(s));
