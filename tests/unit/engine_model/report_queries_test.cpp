@@ -6,39 +6,12 @@
 namespace vosk::test {
 namespace {
 
-class ReportQueryTest : public ModelTest {
+class ReportQueryTest : public PlacedChainTest {
 protected:
-    void SetUp() override {
-        ModelTest::SetUp();
-        ASSERT_EQ(initPlaceRoute(engine, VOSK_RUN_DIR, 0, 0, "VOSK835", "t.pla", &status, 2), EngineSetup::Ready);
-    }
-    void TearDown() override {
-        freeSignalChain(head);
-        ModelTest::TearDown();
-    }
-    EqSignal *add(const char *name, int16_t type, int16_t number, int16_t block, int16_t pts) {
-        auto *s = new EqSignal(engine.reporter);
-        s->name = name;
-        s->type = type;
-        s->number = number;
-        s->block = block;
-        s->ptCount = pts;
-        s->xorFlag = 0;
-        s->setField(15, 8);
-        auto *link = new EqNode;
-        link->signal = s;
-        *tail = link;
-        tail = &link->next;
-        ++count;
-        return s;
-    }
     int indexOf(const EqSignal *s) const {
         const auto &all = engine.device->signals;
         return static_cast<int>(std::find(all.begin(), all.end(), s) - all.begin());
     }
-    EqNode *head = nullptr;
-    EqNode **tail = &head;
-    int16_t count = 0;
 };
 
 TEST_F(ReportQueryTest, PlacedSignalsAnswerWhereTheySitAndWhatTheyUse) {
