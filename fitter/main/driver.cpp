@@ -197,9 +197,17 @@ void printEndCounters(bool failed) {
     m.msg(6024).putText(programName()).putUnsigned(summaryErrorCount()).putUnsigned(m.warningCount()).apply(endMsg);
 }
 
+// The engine's routing data and its debug listing end whole (the listing
+// renamed into place) on every way out of the run.
+void closeEngineStreams(FitterRun &run) {
+    if (run.engine)
+        run.engine->closeEngineFiles();
+}
+
 int stopOnErrors() {
     if (msgSys().errorCount() == 0)
         return 0;
+    closeEngineStreams(fitterRun());
     printEndCounters(); // with errors counted this is 6025 and 6024
     std::fflush(nullptr);
     std::exit(255);
@@ -283,6 +291,7 @@ int16_t fatalStop(int16_t /*status*/, int16_t code) {
     std::fflush(nullptr);
     ++run.fatalStopCount;
     writeReportFromFatalStop(run);
+    closeEngineStreams(run);
     std::fflush(nullptr);
     MsgSys &m = msgSys();
     std::string name = summaryName(run);
@@ -515,12 +524,15 @@ int fitterMain(int argc, char **argv) {
     FittingRun fitting{design, normalized, partition, run.engine->reporter, run.runStatus, {}};
     // The engine places and routes each partition, clears its placement
     // before a retry and takes a failed partitioning's chain for the report.
+    // Esc and Ctrl+C are watched while place and route runs.
     fitting.hooks.placeAndRoute = [](EqNode *&head, uint16_t count) -> uint16_t {
         PlaceRouteEngine &engine = *fitterRun().engine;
+        engine.console->armKeys();
         const PlaceRouteResult result = placeAndRoute(engine, head, static_cast<int16_t>(count));
+        engine.console->disarmKeys();
         if (result.debugExit) {
             // The debug switch ends the run right after loading.
-            engine.closeEngineFiles();
+            closeEngineStreams(fitterRun());
             std::fflush(nullptr);
             std::exit(0);
         }
@@ -537,6 +549,7 @@ int fitterMain(int argc, char **argv) {
     run.fitting = nullptr;
     if (partitioned == kPartitionStopped) {
         // A consistency stop ends the run at its message.
+        closeEngineStreams(run);
         std::fflush(nullptr);
         return 255;
     }
@@ -545,7 +558,7 @@ int fitterMain(int argc, char **argv) {
 
     if (run.runStatus == 4 && !design.options.skipPlaceRoute())
         runFuseMapStep(run, normalized, *dev);
-    run.engine->closeEngineFiles();
+    closeEngineStreams(run);
     writeReportOnce(run);
     // Only a run that wrote its fuse map without errors ends as a success,
     // or one that partitioned when "W=" asked to skip place and route.

@@ -56,6 +56,9 @@ int16_t fatalStop(int16_t status, int16_t code);
 [[noreturn]] void segArrayOutOfMemory();
 [[noreturn]] void segArrayUnrecoverable();
 int stopOnErrors();
+// Closes the engine's routing data and its debug listing (renamed into
+// place); every way out of the run calls it.
+void closeEngineStreams(FitterRun &run);
 // Step 22: the fitting report, or message 8014 in its place, once per run.
 void writeReportOnce(FitterRun &run);
 // The fatal hook's report: only after the checks, once per run; the partial

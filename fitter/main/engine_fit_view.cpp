@@ -140,8 +140,7 @@ std::string EngineFitView::reasonText() const {
 }
 
 bool EngineFitView::timeLimitExpired() const {
-    const VOSK_Device *dev = engine_.device.get();
-    return dev != nullptr && dev->limitExceeded == 1;
+    return engine_.limitPromptState == 1;
 }
 
 std::vector<int> EngineFitView::arrayInputSignals(int block) const {

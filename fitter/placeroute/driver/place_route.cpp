@@ -123,6 +123,9 @@ void resetPlacement(PlaceRouteEngine &engine) {
     dev->placeAttempts = dev->routeAttempts = 0;
     dev->unroutedSignals = dev->signalsToRoute = 0.0;
     dev->routedPercent = 0;
+    // The search of the retry must not find the last pass's exhausted
+    // counter and end at once.
+    dev->limitExceeded = 2;
 }
 
 void freeEngine(PlaceRouteEngine &engine, const char *caller) {

@@ -204,6 +204,9 @@ public:
                          std::string &reason, int16_t failingBlock);
     // The placements and candidate lists (debug switch 4).
     std::string dumpPlacements();
+    // The search's progress line: on the error stream with switch 10, else
+    // on row 24 with switch 11 (with the time left to the deadline).
+    void showSearchProgress(int16_t target);
 
     // Set by loadSignals with debug switch 2: the run takes the debug exit.
     bool debugExitRequested = false;

@@ -61,7 +61,7 @@ bool EngineOutFile::close() {
 PlaceRouteEngine::PlaceRouteEngine() : scanner(reporter) {}
 PlaceRouteEngine::~PlaceRouteEngine() = default;
 
-void PlaceRouteEngine::initEngineGlobals() {
+int PlaceRouteEngine::initEngineGlobals() {
     startText = "No start time";
     endText = "No end time";
     device.reset();
@@ -82,6 +82,12 @@ void PlaceRouteEngine::initEngineGlobals() {
     abortKeyState = 2;
     reportState = 2;
     reasonText.clear();
+    // The terminal always shows colours: the progress colours of the colour
+    // text mode.
+    constexpr int kColourTextMode = 3;
+    progressForeground = 1;
+    progressBackground = 7;
+    return kColourTextMode;
 }
 
 uint32_t PlaceRouteEngine::setEngineDebugFlags(uint32_t code, uint16_t limit) {
@@ -103,7 +109,7 @@ uint32_t PlaceRouteEngine::setEngineDebugFlags(uint32_t code, uint16_t limit) {
         }
     }
     reporter.setTagOnlyRangeChecks(switches.on(2));
-    scanner.setProgress(switches.on(10) ? stderr : nullptr);
+    scanner.setProgress(switches.on(10) && console->showsProgress() ? stderr : nullptr);
     return code >> 19;
 }
 
@@ -175,15 +181,6 @@ void PlaceRouteEngine::closeEngineFile(std::FILE *&stream) {
 void PlaceRouteEngine::closeEngineFiles() {
     scanner.close();
     debugStream.close();
-}
-
-int16_t PlaceRouteEngine::abortPoll() {
-    if (limitPromptState == 1)
-        return 1;
-    if (!deadline || monotonicSeconds() < *deadline)
-        return 2;
-    limitPromptState = 1;
-    return 1;
 }
 
 std::string PlaceRouteEngine::stampTime(const char *label, int mode) {

@@ -16,6 +16,7 @@
 #include "fitter/placeroute/model/dev_scanner.h"
 #include "fitter/placeroute/records/engine_reporter.h"
 #include "fitter/placeroute/records/signal_records.h"
+#include "platform/console.h"
 
 namespace vosk {
 
@@ -77,8 +78,11 @@ public:
     int16_t populationSize = 20;
     int16_t populationCountdown = 10;
     int16_t searchValue = 0;
-    int16_t limitPromptState = 2; // 1: the user ended place-and-route
-    int16_t abortKeyState = 2;    // 1: Esc or Ctrl+C seen
+    int16_t limitPromptState = 2;   // 1: the user ended place-and-route, or no prompt was possible
+    int16_t abortKeyState = 2;      // 1: Esc or Ctrl+C seen
+    int16_t progressForeground = 1; // the colours of row 24: blue on light grey
+    int16_t progressBackground = 7;
+    Console *console = &processConsole(); // keys, progress and prompts
     int16_t reportState = 2;
     std::string reasonText;
     std::string lastText;      // the last engine text the detail report prints
@@ -88,8 +92,9 @@ public:
     std::unique_ptr<Device_Data_TBL> table;
     std::unique_ptr<VOSK_Device> device;
 
-    // Everything to its start value (the run's first step of the set-up).
-    void initEngineGlobals();
+    // Everything to its start value (the run's first step of the set-up);
+    // gives the text mode, always the colour mode 3.
+    int initEngineGlobals();
     // Sets the switches and the deadline (set-up time + limit x 900 s when
     // the limit is above 0); gives the key code shifted right by 19.
     uint32_t setEngineDebugFlags(uint32_t keyCode, uint16_t limit);
@@ -106,10 +111,18 @@ public:
     // The routing data and the debug listing.
     void closeEngineFiles();
 
-    // Whether to go on (2) or stop (1): stop once the deadline has passed.
-    // The keyboard watch and the prompt for further time are not in place
-    // yet; without them a passed deadline ends place and route at once.
+    // Whether to go on (2) or stop (1), asked between the steps of place and
+    // route: Esc or Ctrl+C, or a passed deadline, bring up limitPrompt.
     int16_t abortPoll();
+    // Asks for further 15-minute increments (as switches 10 and 11 allow):
+    // 1 with the deadline moved, 0 when place and route is to end.
+    int16_t limitPrompt(std::optional<double> &deadline);
+    // " [Time Remaining: hh:mm:ss]" to the deadline; empty without one.
+    std::string timeRemaining() const;
+    // A progress line for the error stream, and for row 24 of the screen;
+    // each is written only where a terminal shows it.
+    void progressToStream(std::string_view text);
+    void progressToScreen(std::string_view text);
 
     // The current calendar time as text (ctime without its line end); with
     // switch 10, mode 0 also writes it with the label on standard output.

@@ -45,6 +45,20 @@ std::string VOSK_Device::dumpPlacements() {
     return text;
 }
 
+void VOSK_Device::showSearchProgress(int16_t target) {
+    const int routed = static_cast<int>(signalsToRoute - unroutedSignals);
+    const int toRoute = static_cast<int>(signalsToRoute);
+    if (engine_->switches.on(10)) {
+        engine_->progressToStream(formatText("Plc [%8lld] %3d/%3d (%3d%%) routed   [%c]   \r",
+                                             static_cast<long long>(placeAttempts), routed, toRoute, routedPercent,
+                                             target < 0 ? '*' : letter(target)));
+    } else if (engine_->switches.on(11)) {
+        const std::string left = engine_->timeRemaining();
+        engine_->progressToScreen(formatText("%s Plc [%8lld] %d/%d (%3d%%) routed", left.c_str(),
+                                             static_cast<long long>(placeAttempts), routed, toRoute, routedPercent));
+    }
+}
+
 bool VOSK_Device::searchPlacement(int16_t hintBlock, EqSignal *hintSignal, int mode, EqSignal *&failedSignal,
                                   int16_t &outcome, std::string &reason, int16_t failingBlock) {
     EngineReporter &reporter = engine_->reporter;
@@ -112,10 +126,8 @@ bool VOSK_Device::searchPlacement(int16_t hintBlock, EqSignal *hintSignal, int m
             snapshot(20);
         int moved = -1;
         for (int l = signalCount() - 1; l >= 0; --l) {
-            if (engine_->switches.on(10) && (placeAttempts % 5000 == 0 || engine_->switches.on(12)))
-                std::fprintf(stderr, "Plc [%8lld] %3d/%3d (%3d%%) routed   [%c]   \r",
-                             static_cast<long long>(placeAttempts), static_cast<int>(signalsToRoute - unroutedSignals),
-                             static_cast<int>(signalsToRoute), routedPercent, target < 0 ? '*' : letter(target));
+            if (placeAttempts % 5000 == 0 || engine_->switches.on(12))
+                showSearchProgress(target);
             if (engine_->abortPoll() == 1)
                 break;
             ++placeAttempts;
