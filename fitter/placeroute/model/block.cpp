@@ -261,7 +261,7 @@ void PLD_BLK::resetImx() {
 }
 
 void PLD_BLK::resetRouting() {
-    lineState = {-1, -1};
+    unroutedCount = bestUnrouted = -1;
     fill(lineTables[6], -1);
     fill(lineTables[7], -1);
 }
@@ -271,6 +271,7 @@ void PLD_BLK::resetTables() {
     std::fill(savedSignals.begin(), savedSignals.end(), nullptr);
     fill(cellMark, -1);
     fill(assignment, -1);
+    routingCounter = 0;
     if (lineCount > 0) {
         resetRouting();
         std::fill(lineSignals.begin(), lineSignals.end(), nullptr);

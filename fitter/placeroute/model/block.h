@@ -16,6 +16,9 @@ namespace vosk {
 
 class DevScanner;
 class PlaceRouteEngine;
+class PLD_BLK;
+class VOSK_Device;
+struct Sig_Mux_Type;
 
 // One macrocell of a block. The numbers from the file stay through every
 // reset; the allocation and placement fields are reset.
@@ -88,6 +91,25 @@ public:
         option = 0;
     }
 
+    // The configurations under which every input in use whose signal has
+    // fan-out lies on a port, written into optionColumns in increasing order
+    // (state 1 when there is one); -1 when no input is in use.
+    int16_t possibleConfigurations(VOSK_Device &device, const PLD_BLK &owner);
+    // The largest number of ports carrying one kind of input (10 macrocell
+    // feedbacks, 11 pins, 12 input registers) under one configuration.
+    int16_t maxInputsOfKind(int kind, int ioPinsPerBlock);
+    // The signal an input number carries (none: null).
+    EqSignal *signalOnInput(int input, VOSK_Device &device, const PLD_BLK &owner);
+    // Whether an odd number of the record's inputs carry signals that feed the block.
+    int16_t feedsBlock(VOSK_Device &device, int block);
+    // Global port of the input under the configuration at the cursor: (block
+    // number x records per block + record) x ports + port; -1 none.
+    static int16_t portIndex(PLD_BLK &owner, int record, int input, int blockNumber);
+    // The record's rows of the detail report's input-multiplexer table.
+    void writeListing(std::string &out, int index, VOSK_Device &device, const PLD_BLK &owner);
+    // The record in the debug dump form.
+    void dumpListing(std::string &out, VOSK_Device &device, const PLD_BLK &owner);
+
 private:
     EngineReporter *reporter_;
 };
@@ -116,6 +138,19 @@ struct OeArrangement {
     std::vector<Int_Array> cellSlots; // per macrocell: the slots it can use
 };
 
+// The block's routing arrays among its line tables, one entry per signal
+// slot (or per line for the line-indexed ones), -1 none.
+enum RoutingArray : int {
+    ROUTE_INDEX = 0,      // per slot: its entry of the IMX candidate table
+    ALT_USE = 1,          // per slot: above 0 the slot may take its further candidates too
+    LINE_SIGNAL = 2,      // per line: the slot routed on it
+    SIGNAL_LINE = 3,      // per slot: its line
+    SAVED_LINE = 4,       // per slot: its line when the augmenting search began
+    LINE_PARENT = 5,      // per line: the slot that reached it in the augmenting search
+    BEST_SIGNAL_LINE = 6, // SIGNAL_LINE of the best routing
+    BEST_LINE_SIGNAL = 7, // LINE_SIGNAL of the best routing
+};
+
 // Signal lists of a block.
 enum BlockList : int {
     OWN_SIGNALS = 30,   // signals placed in the block
@@ -140,7 +175,9 @@ public:
     int16_t ownSignalCount = 0;
     int16_t lineCount = 0;                          // array input lines (signals the input multiplexers take)
     std::array<std::vector<int16_t>, 8> lineTables; // per line, -1 free; the first six are index lists 100-105
-    std::array<int16_t, 2> lineState{-1, -1};
+    int16_t unroutedCount = -1;                     // signals the last routing left unrouted, -1 none yet
+    int16_t bestUnrouted = -1;                      // the lowest such number since resetRouting, -1 none
+    int64_t routingCounter = 0;                     // routings that left a signal unrouted (64-bit: long searches)
     int16_t outputSet = 0;
     int16_t outputCount = 0;
     std::array<std::vector<int16_t>, 6> outputTables; // the pin assignment's working tables, -1 free
@@ -170,6 +207,7 @@ public:
     int16_t inputRegisters = 0;    // 1: the block's input registers enter through macrocell nodes
     int16_t blockIndex = -1;
 
+    PlaceRouteEngine &engine() const { return *engine_; }
     int macrocellCount() const { return static_cast<int>(macrocells.size()); }
     int imxCount() const { return static_cast<int>(imx.size()); }
     int listCount() const { return static_cast<int>(reachLists.size()); }
@@ -194,7 +232,7 @@ public:
     void resetTables();
     // Every group's entry and input use cleared and its option columns -1.
     void resetImx();
-    // Line routing state and the seventh and eighth line tables to -1.
+    // The unrouted and best counts and both best assignments to -1.
     void resetRouting();
     // Takes the signal off the macrocell and gives back the clusters that
     // the macrocells of its reach had steered to it.
@@ -266,6 +304,31 @@ public:
 
     std::vector<EqSignal *> unsortedOrder; // per macrocell: the block's signals in list order
     int16_t signalTableCount = 0;
+
+    // Input-multiplexer routing. routeBlock gives every slot of the fan-in
+    // list its routing index (mode 0 leaves the pin inputs out) and matches
+    // slots to lines; the result is the number left unrouted (0 without a
+    // fan-in list). The best routing since resetRouting is kept.
+    int16_t routeBlock(std::vector<Sig_Mux_Type> &tables, int blockNumber, int mode);
+    // Greedy first fit, then an augmenting path for every slot left over.
+    int16_t matchSignals(Sig_Mux_Type &table, int blockNumber);
+    // An augmenting path from the slot over the block's own arrays.
+    int16_t augmentSignal(Sig_Mux_Type &table, int slot);
+    std::string writeRoutingList(int blockNumber) const;
+    // Kind 0 the routing arrays, 1 the output-routing arrays.
+    std::string writeIndexTable(int kind) const;
+    std::string dumpImxContents();
+
+    // The block IMX test after a placement: 1 every group can select its
+    // inputs; 0 a group is congested and a signal to move out was stored in
+    // moveOut; 2 congested and nothing can be moved (preassigned signals are
+    // warned about). skipFeedbackTest above 0 leaves out the capacity estimate.
+    int16_t checkInputMux(int ioPinsPerBlock, int index, EqSignal *&moveOut, int16_t skipFeedbackTest);
+    // Mode 0 looks for a movable signal of the congested group (2 stored, 1
+    // none); mode 1 warns about the preassigned ones.
+    int16_t congestionAnalysis(int group, int ioPinsPerBlock, int index, EqSignal *&moveOut, int mode, bool pinsFull);
+    // Chooses moveOut over all groups, from the last to the first.
+    void chooseMoveOut(int ioPinsPerBlock, EqSignal *&moveOut);
 
 private:
     PlaceRouteEngine *engine_;

@@ -70,6 +70,16 @@ struct Sig_Mux_Type {
     void copyFrom(const std::vector<Int_Array> &lists);
 };
 
+// One augmenting path of a bipartite matching from the left vertex start.
+// Left vertex i takes the values of entry routeIndex[i] of the table as
+// candidates (right vertices below n); mode 0 takes the further values too
+// when flags[i] is above 0, mode 1 passes over taken right vertices whose
+// flags[r] is not -1. The entries' cursors are the search's, shared by left
+// vertices of one routing index. 1 when start was matched, 0 when no path exists.
+int16_t augmentingPath(EngineReporter &reporter, int n, const int16_t *routeIndex, const int16_t *flags,
+                       int16_t *rightToLeft, int16_t *leftToRight, int16_t *saved, int16_t *parent, int start,
+                       Sig_Mux_Type &table, int mode);
+
 // One input-multiplexer description: per array input line its sources.
 class MUX_type {
 public:
@@ -131,6 +141,7 @@ public:
     bool pairedSignalOrder = false; // the signal array's order: pair-aware or plain
     int16_t deviceNumber = 0;       // the number read after the blocks
 
+    PlaceRouteEngine &engine() const { return *engine_; }
     int pinCount() const { return static_cast<int>(pins.size()); }
     int blockCount() const { return static_cast<int>(blocks.size()); }
     int signalCount() const { return static_cast<int>(signals.size()); }
@@ -208,10 +219,26 @@ public:
     // on row 24 with switch 11 (with the time left to the deadline).
     void showSearchProgress(int16_t target);
 
+    // Input-multiplexer routing: the records that have a possible
+    // configuration into imxList; the next combination of their
+    // configurations for the failing block (1 moved, 0 every combination
+    // used); every signal's port fields (mode 0 leaves the inputs out).
+    void buildChoiceList();
+    int16_t nextChoice(int failingBlock);
+    void assignImxPorts(int mode);
+    // The IMX port of a signal entering block b: mode 0 through device pin
+    // devicePin at pin position a, mode 1 as the feedback of node a.
+    int16_t portOfSignal(PLD_BLK &block, int a, int b, int mode, int devicePin, EqSignal *signal);
+    // "A05": block letter and port within the block; "_05" beyond the
+    // blocks, "-=-" for a negative port.
+    std::string portName(int port) const;
+
     // Set by loadSignals with debug switch 2: the run takes the debug exit.
     bool debugExitRequested = false;
 
 private:
+    // The ports of one signal on the debug stream (switch 8).
+    void tracePorts(const EqSignal *signal);
     void readOeData(DevScanner &scanner, int16_t count);
     void readPins(DevScanner &scanner, int16_t count);
     void readLists(DevScanner &scanner, std::vector<Int_Array> &lists, int16_t count);

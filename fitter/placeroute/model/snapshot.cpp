@@ -43,44 +43,6 @@ void VOSK_Device::snapshot(int kind) {
     }
 }
 
-void PLD_BLK::useImxInput(int kind, int set, int index, int group, int ioPinsPerBlock) {
-    EngineReporter &reporter = engine_->reporter;
-    int input = index;
-    if (kind == 20) {
-        input = 8000 + index;
-    } else if (kind == 21) {
-        if (reporter.rangeCheck(true, index, 0, macrocellCount(), ENGINE_ERROR, "Sig-IMX"))
-            return;
-        group = macrocells[static_cast<size_t>(index)].feedbackGroup;
-    } else {
-        reporter.engineMessage(ENGINE_ERROR, "Sig-IMX");
-        return;
-    }
-    (void)ioPinsPerBlock;
-    if (group < 0 || group >= imxCount()) {
-        reporter.engineMessage(ENGINE_ERROR, "Sig-IMX");
-        return;
-    }
-    Input_Matrix &g = imx[static_cast<size_t>(group)];
-    if (g.inputs.count() != g.inputUse.count()) {
-        reporter.engineMessage(ENGINE_ERROR, "s!IMX");
-        return;
-    }
-    const std::vector<int16_t> &inputs = g.inputs.values();
-    for (size_t i = 0; i < inputs.size(); ++i) {
-        if (inputs[i] != input)
-            continue;
-        const int16_t use = g.inputUse.GET_ELEMENT(static_cast<int>(i));
-        if (set == 1 && use == 1)
-            reporter.engineMessage(ENGINE_ERROR, "IMX1use");
-        else if (set == 0 && use == 0)
-            reporter.engineMessage(ENGINE_ERROR, "IMX0use");
-        g.inputUse.SET_ELEMENT(static_cast<int>(i), static_cast<int16_t>(set == 1 ? 1 : 0));
-        return;
-    }
-    reporter.engineMessage(ENGINE_ERROR, "Sig-IMX");
-}
-
 int16_t PLD_BLK::otherImxInputFree(int excluded, int input) {
     for (int g = 0; g < imxCount(); ++g) {
         if (g == excluded)

@@ -1,0 +1,234 @@
+#include "model_fixture.h"
+
+namespace vosk::test {
+namespace {
+
+struct TableEntry {
+    int16_t u, v;
+    std::vector<int16_t> values;
+};
+
+Sig_Mux_Type table(const std::vector<TableEntry> &entries) {
+    Sig_Mux_Type t;
+    for (const TableEntry &e : entries)
+        t.entries.push_back({e.u, e.v, e.values, 0});
+    return t;
+}
+
+// The matching on block A of VOSK835 (33 lines) with a candidate table of the test's own.
+class MatchingTest : public PlacedChainTest {
+protected:
+    void SetUp() override {
+        PlacedChainTest::SetUp();
+        block = &engine.device->blocks[0];
+        for (auto &t : block->lineTables)
+            PLD_BLK::fill(t, -1);
+    }
+    void slots(const std::vector<int16_t> &indexes, const std::vector<int16_t> &altUse = {}) {
+        for (size_t i = 0; i < indexes.size(); ++i)
+            block->lineTables[ROUTE_INDEX][i] = indexes[i];
+        for (size_t i = 0; i < altUse.size(); ++i)
+            block->lineTables[ALT_USE][i] = altUse[i];
+    }
+    std::vector<int16_t> lines(size_t n) const {
+        const std::vector<int16_t> &l = block->lineTables[SIGNAL_LINE];
+        return {l.begin(), l.begin() + static_cast<long>(n)};
+    }
+    PLD_BLK *block = nullptr;
+};
+
+TEST_F(MatchingTest, TheAlternativeUseFlagAddsTheFurtherCandidates) {
+    // Entry 0: line 5 first, line 6 further; entry 1: only line 5.
+    struct Case {
+        const char *what;
+        std::vector<int16_t> indexes, altUse;
+        int16_t unrouted;
+        std::vector<int16_t> lines;
+    };
+    const Case cases[] = {
+        {"greedy pass, flag set", {1, 0}, {-1, 1}, 0, {5, 6}},
+        {"greedy pass, no flag", {1, 0}, {-1, -1}, 1, {5, -1}},
+        {"augmenting search, flag set", {0, 1}, {1, -1}, 0, {6, 5}},
+        {"augmenting search, no flag", {0, 1}, {-1, -1}, 1, {5, -1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Sig_Mux_Type t = table({{1, 1, {5, 6}}, {1, 0, {5}}});
+        for (auto &row : block->lineTables)
+            PLD_BLK::fill(row, -1);
+        slots(c.indexes, c.altUse);
+        EXPECT_EQ(block->matchSignals(t, 0), c.unrouted);
+        EXPECT_EQ(lines(2), c.lines);
+    }
+    EXPECT_EQ(fresh(), Lines{});
+}
+
+TEST_F(MatchingTest, AnAugmentingPathMovesTheNeighbour) {
+    // Slot 0 takes line 1 first; slot 1 can only use line 1, so slot 0 moves to line 2.
+    Sig_Mux_Type t = table({{2, 0, {1, 2}}, {1, 0, {1}}});
+    slots({0, 1});
+    EXPECT_EQ(block->matchSignals(t, 0), 0);
+    EXPECT_EQ(lines(2), (std::vector<int16_t>{2, 1}));
+    EXPECT_EQ(block->lineTables[LINE_SIGNAL][1], 1);
+    EXPECT_EQ(block->lineTables[LINE_SIGNAL][2], 0);
+    EXPECT_EQ(fresh(), Lines{});
+}
+
+TEST_F(MatchingTest, ALongerPathShiftsEverySlotOnIt) {
+    // 0 on line 0 can go to 1, 1 on line 1 can go to 2; slot 2 wants line 0.
+    Sig_Mux_Type t = table({{2, 0, {0, 1}}, {2, 0, {1, 2}}, {1, 0, {0}}});
+    slots({0, 1, 2});
+    EXPECT_EQ(block->matchSignals(t, 0), 0);
+    EXPECT_EQ(lines(3), (std::vector<int16_t>{1, 2, 0}));
+}
+
+TEST_F(MatchingTest, WithoutAPathTheSlotStaysUnroutedAndTheOthersKeepTheirLines) {
+    Sig_Mux_Type t = table({{1, 0, {4}}, {1, 0, {4}}, {1, 0, {7}}});
+    slots({0, 1, 2});
+    EXPECT_EQ(block->matchSignals(t, 0), 1);
+    EXPECT_EQ(lines(3), (std::vector<int16_t>{4, -1, 7}));
+    // The matching stops at the first slot without a routing index.
+    slots({0, -1, 1});
+    EXPECT_EQ(block->matchSignals(t, 0), 0);
+    EXPECT_EQ(lines(3), (std::vector<int16_t>{4, -1, -1}));
+}
+
+TEST_F(MatchingTest, TwoSlotsOfOneRoutingIndexShareTheEntrysCursor) {
+    // Slots 0 and 1 share entry 0 ({0, 1, 5}); slot 3 holds line 5; slot 2 wants line 0.
+    Sig_Mux_Type t = table({{3, 0, {0, 1, 5}}, {1, 0, {0}}, {1, 0, {5}}});
+    slots({0, 0, 2, 1});
+    EXPECT_EQ(block->matchSignals(t, 0), 1);
+    EXPECT_EQ(lines(4), (std::vector<int16_t>{0, 1, 5, -1}));
+    // Slot 1 searched entry 0 to its end, and slot 0 went on from there.
+    EXPECT_EQ(t.entries[0].cursor, 3);
+}
+
+// The routing pass's first steps on a hand placement.
+class RoutedBlockTest : public HandPlacedTest {
+protected:
+    // The routing pass's steps up to one routing of every block; the unrouted counts.
+    std::vector<int16_t> route(int mode) {
+        dev().markImxInputs(1, mode);
+        std::vector<int16_t> unrouted;
+        for (PLD_BLK &b : dev().blocks) {
+            EqSignal *moveOut = nullptr;
+            EXPECT_EQ(b.checkInputMux(dev().ioPinsPerBlock, b.blockIndex, moveOut, 0), 1);
+        }
+        dev().buildChoiceList();
+        for (PLD_BLK &b : dev().blocks)
+            b.resetRouting();
+        dev().assignImxPorts(mode);
+        for (PLD_BLK &b : dev().blocks)
+            unrouted.push_back(b.routeBlock(dev().imxTables, b.blockIndex, mode));
+        return unrouted;
+    }
+};
+
+TEST_F(RoutedBlockTest, APlacementRoutesAndEverySignalGetsItsPort) {
+    EqSignal *io = add("IO", IO_SIG, 1, 0, 2);
+    EqSignal *in = add("IN", INPUT_SIG, 2, -1, 0);
+    EqSignal *node = add("ND", INTR_SIG, 3, 1, 2);
+    feeds(io, {1});
+    feeds(in, {0, 1});
+    feeds(node, {0});
+    load();
+    onMacrocell(io, 0, 0);
+    onPin(in, 0, 1);
+    onMacrocell(node, 3, -1);
+    EXPECT_EQ(route(1), (std::vector<int16_t>{0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(fresh(), Lines{});
+    // The first configuration that passes the pin puts it on port 0; macrocell 3
+    // passes on port 2 of record 1 in block B.
+    EXPECT_EQ(dev().portName(io->pinSlot), "A00");
+    EXPECT_EQ(dev().portName(in->pinSlot), "A03");
+    EXPECT_EQ(dev().portName(node->pinSlot), "B05");
+    const PLD_BLK &a = dev().blocks[0];
+    const PLD_BLK &b = dev().blocks[1];
+    EXPECT_EQ(a.unroutedCount, 0);
+    EXPECT_EQ(a.bestUnrouted, 0);
+    EXPECT_EQ(a.routingCounter, 0);
+    // Every fan-in slot has its line, recorded both ways and as the best routing.
+    for (const PLD_BLK *blk : {&a, &b}) {
+        for (size_t i = 0; i < blk->inputSignals.size(); ++i) {
+            const int16_t line = blk->lineTables[SIGNAL_LINE][i];
+            ASSERT_GE(line, 0);
+            EXPECT_EQ(blk->lineTables[LINE_SIGNAL][static_cast<size_t>(line)], static_cast<int16_t>(i));
+            EXPECT_EQ(blk->lineTables[BEST_SIGNAL_LINE][i], line);
+        }
+    }
+    EXPECT_EQ(a.lineTables[ROUTE_INDEX][0], a.inputSignals[0]->pinSlot);
+}
+
+TEST_F(RoutedBlockTest, AQuietRoutingLeavesThePinInputsOut) {
+    EqSignal *in = add("IN", INPUT_SIG, 2, -1, 0);
+    EqSignal *node = add("ND", INTR_SIG, 3, 0, 2);
+    feeds(in, {0});
+    feeds(node, {0});
+    load();
+    onPin(in, 0, 1);
+    onMacrocell(node, 3, -1);
+    EXPECT_EQ(route(0), (std::vector<int16_t>{0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(in->pinSlot, -1);
+    const PLD_BLK &a = dev().blocks[0];
+    EXPECT_EQ(a.lineTables[ROUTE_INDEX][0], node->pinSlot);
+    EXPECT_EQ(a.lineTables[ROUTE_INDEX][1], -1);
+    EXPECT_EQ(fresh(), Lines{});
+}
+
+TEST_F(RoutedBlockTest, ABlockWithoutFanInRoutesTrivially) {
+    add("O", OUT_SIG, 1, 0, 1);
+    load();
+    EXPECT_EQ(dev().blocks[0].routeBlock(dev().imxTables, 0, 1), 0);
+    EXPECT_EQ(dev().blocks[0].unroutedCount, -1);
+}
+
+TEST_F(RoutedBlockTest, EqualRoutingIndexesAreReportedButRouted) {
+    EqSignal *x = add("X", INTR_SIG, 1, 1, 1);
+    EqSignal *y = add("Y", INTR_SIG, 2, 1, 1);
+    feeds(x, {0});
+    feeds(y, {0});
+    load();
+    PLD_BLK &a = dev().blocks[0];
+    ASSERT_EQ(a.inputSignals.size(), 2u);
+    x->pinSlot = y->pinSlot = 29;
+    a.resetRouting();
+    EXPECT_EQ(a.routeBlock(dev().imxTables, 0, 1), 0);
+    EXPECT_EQ(fresh(), Lines{"7500 CHKC[1|29|0]"});
+    EXPECT_NE(a.lineTables[SIGNAL_LINE][0], a.lineTables[SIGNAL_LINE][1]);
+}
+
+TEST_F(RoutedBlockTest, AnUnroutedBlockCountsAndKeepsItsBestRouting) {
+    // Three signals on one port: its entry reaches three first-choice lines and one further line.
+    std::vector<EqSignal *> nodes;
+    for (int16_t n = 1; n <= 5; ++n) {
+        nodes.push_back(add("N", INTR_SIG, n, 1, 1));
+        feeds(nodes.back(), {0});
+    }
+    load();
+    PLD_BLK &a = dev().blocks[0];
+    a.resetRouting();
+    for (EqSignal *s : nodes)
+        s->pinSlot = 29;
+    const int16_t worst = a.routeBlock(dev().imxTables, 0, 1);
+    EXPECT_EQ(worst, 2);
+    EXPECT_EQ(a.routingCounter, 1);
+    const std::vector<int16_t> best = a.lineTables[BEST_SIGNAL_LINE];
+    for (size_t i = 0; i < nodes.size(); ++i)
+        nodes[i]->pinSlot = static_cast<int16_t>(26 + i);
+    EXPECT_EQ(a.routeBlock(dev().imxTables, 0, 1), 0);
+    EXPECT_EQ(a.bestUnrouted, 0);
+    EXPECT_EQ(a.routingCounter, 1);
+    EXPECT_NE(a.lineTables[BEST_SIGNAL_LINE], best);
+    // A worse routing afterwards leaves the best one alone.
+    for (EqSignal *s : nodes)
+        s->pinSlot = 29;
+    EXPECT_EQ(a.routeBlock(dev().imxTables, 0, 1), worst);
+    EXPECT_EQ(a.bestUnrouted, 0);
+    EXPECT_EQ(a.routingCounter, 2);
+    a.resetRouting();
+    EXPECT_EQ(a.bestUnrouted, -1);
+    EXPECT_EQ(a.lineTables[BEST_SIGNAL_LINE][0], -1);
+}
+
+} // namespace
+} // namespace vosk::test
