@@ -302,6 +302,45 @@ public:
     // Pins the block needs (in: its restricted inputs); true when they fit.
     bool checkPinCapacity(int16_t &count);
 
+    // The bounded alternative search: when the block placement keeps
+    // failing on a block that should fit, every signal is assigned at once
+    // in signalOrder, rotated before each new attempt. 1 when it rewrote the
+    // block's own-signal list (the block is then placed again), else 0.
+    int16_t alternativeSearch(int index);
+    // One run: 0 not run or no attempt left, 1 every signal has a
+    // macrocell, 2 signals were left without one.
+    int16_t runAlternative(int index);
+    int16_t rotateAndAttempt(int index, int attempt);
+    int16_t attemptAssignment(int index, int attempt);
+    // The attempt's passes: free macrocells whose own cluster serves a
+    // neighbour take signals that their capacity covers; unassigned signals
+    // take a placed signal's macrocell when that one can move to a free one.
+    void fillPass(int index, int attempt);
+    void swapPass(int index, int attempt);
+    // Rewrites the own-signal list and the device's signal array in the
+    // order of the current placement, every signal of the block left
+    // unplaced (mode 0), or in the order of savedSignals (mode 1).
+    void adoptAssignment(int index, int mode);
+    // Code 25: the attempt record's current attempt, read (set false) or set.
+    int16_t gaField(int code, int16_t value, bool set);
+    void attemptFill(int attempt, int16_t value);
+    // Mode 0 stores value as the signalOrder index given to the macrocell,
+    // mode 1 reads it.
+    int16_t attemptEntry(int attempt, int macrocell, int16_t value, int mode);
+
+    // The largest product-term count the macrocell can be given: the terms
+    // it reaches now, or with switch 15 by trial allocation; -1 when the
+    // macrocell's own signal cannot be put back after the trial.
+    int16_t maxPtCapacity(int macrocell, int index, bool progress);
+    // With table 0, the capacity of one macrocell into capacity, the block
+    // left as it was; nothing for a block without signals.
+    void writeMaxPtTable(std::string &out, int index, int table, int macrocell, int16_t &capacity);
+
+    // A signal of the block to displace so that the arriving signal (at
+    // position arriving of the device's signal array) may come in; 1 when
+    // one was stored in moveOut.
+    int16_t displacementChoice(EqSignal *&moveOut, int index, int arriving);
+
     std::vector<EqSignal *> unsortedOrder; // per macrocell: the block's signals in list order
     int16_t signalTableCount = 0;
 

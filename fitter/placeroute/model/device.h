@@ -208,11 +208,24 @@ public:
     int16_t routeOutputs(int block, const std::vector<int16_t> &freePositions, const std::vector<int16_t> &useMarks,
                          std::vector<int16_t> &result);
 
+    // The record's position in the signal array is the arriving signal;
+    // record receives the block's signal to displace for it (none when
+    // there is none). 1 when one was chosen; a block outside the device
+    // gives 0.
+    int16_t alternateBlockFits(int block, EqSignal *&record);
+    // The search's entry to it: the signal is replaced by the block's signal
+    // to move instead, or set to none (block range-checked "altblk").
+    int16_t alternativeSignal(int block, EqSignal *&signal);
+    // The device's signal order over two records.
+    int signalOrderCompare(const EqSignal *a, const EqSignal *b) const;
+
     // The next complete placement of the partition's signals (candidate
     // lists are the search's memory between calls). True with a new
     // placement; false with the reason when no further placement exists.
+    // lastCode: the result of the last routing pass (13: the hint block
+    // failed its multiplexer test).
     bool searchPlacement(int16_t hintBlock, EqSignal *hintSignal, int mode, EqSignal *&failedSignal, int16_t &outcome,
-                         std::string &reason, int16_t failingBlock);
+                         std::string &reason, int16_t failingBlock, int16_t lastCode = 0);
     // The placements and candidate lists (debug switch 4).
     std::string dumpPlacements();
     // The search's progress line: on the error stream with switch 10, else

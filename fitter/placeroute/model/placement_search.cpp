@@ -60,7 +60,7 @@ void VOSK_Device::showSearchProgress(int16_t target) {
 }
 
 bool VOSK_Device::searchPlacement(int16_t hintBlock, EqSignal *hintSignal, int mode, EqSignal *&failedSignal,
-                                  int16_t &outcome, std::string &reason, int16_t failingBlock) {
+                                  int16_t &outcome, std::string &reason, int16_t failingBlock, int16_t lastCode) {
     EngineReporter &reporter = engine_->reporter;
     reason = "Unplaced and/or unrouted design.";
     if (mode == 1) {
@@ -80,7 +80,16 @@ bool VOSK_Device::searchPlacement(int16_t hintBlock, EqSignal *hintSignal, int m
     } else if (!reporter.rangeCheck(true, hintBlock, 0, blockCount(), ENGINE_ERROR, "blks!=max")) {
         target = hintBlock;
         chosen = hintSignal;
-        if (chosen == nullptr)
+        if (chosen != nullptr) {
+            engine_->hintPlacementIndex = chosen->curNode;
+            int16_t peek = -1;
+            if (!chosen->nextCandidate(peek, 2) && lastCode == 13) {
+                EqSignal *instead = chosen;
+                alternativeSignal(target, instead);
+                if (instead != nullptr)
+                    chosen = instead;
+            }
+        } else
             for (int i = signalCount() - 1; i >= 0 && chosen == nullptr; --i) {
                 EqSignal *s = signals[static_cast<size_t>(i)];
                 if (s->block == target &&
@@ -230,6 +239,13 @@ bool VOSK_Device::searchPlacement(int16_t hintBlock, EqSignal *hintSignal, int m
             state = block.placeSignals(b, excluded, failed);
             if (block.placementAttempts > 400000)
                 limitExceeded = 1;
+            // A block that should fit but keeps failing: its bounded
+            // alternative search gives it a new order, placed once more.
+            if (state == 0 && !engine_->switches.on(16) && block.alternativeSearch(b)) {
+                if (block.oeInfo(14) >= 0 && !oeData.empty())
+                    block.assignOeSlots(0);
+                state = block.placeSignals(b, excluded, failed);
+            }
             blockFailed[static_cast<size_t>(b)] = failed;
             if (state == 1) {
                 snapshot(20);
