@@ -1,4 +1,5 @@
 #include "model_fixture.h"
+#include "platform/format.h"
 
 namespace vosk::test {
 namespace {
@@ -228,6 +229,58 @@ TEST_F(RoutedBlockTest, AnUnroutedBlockCountsAndKeepsItsBestRouting) {
     a.resetRouting();
     EXPECT_EQ(a.bestUnrouted, -1);
     EXPECT_EQ(a.lineTables[BEST_SIGNAL_LINE][0], -1);
+}
+
+using ListingTest = HandPlacedTest;
+
+TEST_F(ListingTest, TheRecordsRowsShowSourcesSignalsAndMarks) {
+    EqSignal *io = add("IO", IO_SIG, 1, 0, 2);
+    EqSignal *in = add("IN", INPUT_SIG, 2, -1, 0);
+    feeds(io, {1});
+    feeds(in, {0});
+    load();
+    onMacrocell(io, 0, 0);
+    io->pin = dev().blocks[0].macrocells[0].pin; // fixed to its pin
+    onPin(in, 0, 1);
+    dev().markImxInputs(1, 1);
+    PLD_BLK &a = dev().blocks[0];
+    EqSignal *moveOut = nullptr;
+    ASSERT_EQ(a.checkInputMux(dev().ioPinsPerBlock, 0, moveOut, 0), 1);
+    std::string out;
+    a.imx[0].writeListing(out, 0, dev(), a);
+    a.imx[1].writeListing(out, 1, dev(), a);
+    EXPECT_EQ(out, "\nIMX  0\t[MCell  0 |  2| IO             IO| | ]"
+                   "\n\t[MCell  1 |  3|                  | | ]"
+                   "\n\t[IOpin  0 |  3| IO             IO|*|#]"
+                   "\n\t[RegIn  0 |130|                 -| | ]"
+                   "\nIMX  1\t[MCell  2 |  4|                  | | ]"
+                   "\n\t[MCell  3 |  5|                  | | ]"
+                   "\n\t[IOpin  1 |  4|INP             IN| |#]"
+                   "\n\t[RegIn  1 |131|                 -| | ]");
+    const std::string list = a.writeRoutingList(0);
+    EXPECT_EQ(list.substr(0, list.find("\nIMX [  1]")),
+              "\nRouting the following signals in block 0"
+              "\nIMX [  0] = [     0:   ] [     1:   ] [Pin  0:  1] [Pin  8:   ] ");
+    const std::string dump = a.dumpImxContents();
+    EXPECT_EQ(dump.substr(0, dump.find("\nIMX[1]")), "\nIMX[0]\t   0    1 8000 8008 "
+                                                     "\n\t            IO           =*=            IO           =*=.Q"
+                                                     "\n\t   0    0    1    0 "
+                                                     "\n\t[0] = [8008][   0][   1]\n\t[1] = [8000][   0][   1]"
+                                                     "\n\t[2] = [8008][8000][   1]\n\t[3] = [8008][   0][8000]"
+                                                     "\n====> Possible IMX configurations: [ 1][ 2][ 3]");
+    // After a routing the index table names the slot's port.
+    dev().buildChoiceList();
+    a.resetRouting();
+    dev().assignImxPorts(1);
+    ASSERT_EQ(a.routeBlock(dev().imxTables, 0, 1), 0);
+    const std::string table = a.writeIndexTable(0);
+    const int16_t line = a.lineTables[SIGNAL_LINE][0];
+    EXPECT_EQ(table.substr(0, table.find("\nIndex [  1]")),
+              formatText("\nIndex [ x ] <sg-rt><altus><mx-sg><sg-mx><muxtr><sgntr><bestS><bestM>="
+                         "\nIndex [  0]  [A03]  [ -1]  [%3d]  [%3d]  [ -1]  [ -1]  [%3d]  [%3d]",
+                         a.lineTables[LINE_SIGNAL][0], line, line, a.lineTables[BEST_LINE_SIGNAL][0]));
+    EXPECT_EQ(a.writeIndexTable(2), "");
+    EXPECT_EQ(fresh(), Lines{"7500 SRA"});
 }
 
 } // namespace
