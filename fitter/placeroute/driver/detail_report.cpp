@@ -1,6 +1,12 @@
 #include "fitter/placeroute/driver/detail_report.h"
 
+#include <algorithm>
+#include <numeric>
+
+#include "fitter/placeroute/driver/cluster_tables.h"
 #include "fitter/placeroute/driver/report_queries.h"
+#include "fitter/placeroute/driver/report_tables.h"
+#include "fitter/placeroute/model/cluster_allocation.h"
 #include "fitter/placeroute/model/device.h"
 #include "platform/format.h"
 
@@ -77,30 +83,225 @@ void countInputPins(PlaceRouteEngine &engine, int32_t &inputs, int32_t &placed) 
 }
 
 void refreshBlockCounters(PlaceRouteEngine &engine, int32_t &inputs, int32_t &placed) {
+    std::string unused;
+    writeDetailReport(engine, unused, 10, std::string(), std::string(), inputs, placed, 0);
+}
+
+namespace {
+
+char letter(int block) {
+    return block >= 0 && block < 16 ? static_cast<char>('A' + block) : '?';
+}
+
+// " => " and part x 100 / whole truncated in 3 columns with "%", or " n/a"
+// when the whole is 0.
+void percentColumn(std::string &out, long part, long whole) {
+    out += " => ";
+    if (whole > 0)
+        appendFormat(out, "%3ld%%", part * 100 / whole);
+    else
+        appendFormat(out, "%4s", " n/a");
+}
+
+long percentOf(long part, long whole) {
+    return whole > 0 ? part * 100 / whole : 0;
+}
+
+// A count held as a double, as a stream writes it by default.
+std::string realText(double value) {
+    return formatText("%g", value);
+}
+
+void rule(std::string &out, char c) {
+    repeatChar(out, c, 75);
+}
+
+void writeTimes(PlaceRouteEngine &engine, std::string &out) {
+    engine.endText = engine.stampTime("End", 2);
+    engine.endTime = engine.lastTime;
+    const long elapsed = engine.endTime > engine.startTime ? static_cast<long>(engine.endTime - engine.startTime) : 0;
+    out += engine.banner;
+    appendFormat(out, "Start: %s\nEnd  : %s    $$$ Elapsed time: %02ld:%02ld:%02ld\n", engine.startText.c_str(),
+                 engine.endText.c_str(), elapsed / 3600, elapsed / 60 % 60, elapsed % 60);
+    rule(out, '=');
+    out += '\n';
+    out += devFileBase(engine.devFileName);
+    appendFormat(out, " Design [%s]\n", engine.designName.c_str());
+    writeOptionsLine(engine, out);
+}
+
+void writePlacementRow(PlaceRouteEngine &engine, std::string &out, PLD_BLK &block, int b, int16_t toPlace,
+                       int16_t unplaced) {
+    VOSK_Device &dev = *engine.device;
+    const char sep = engine.separators.first;
+    const int placed = toPlace - unplaced;
+    appendFormat(out, "\n %c%c%c %2d %c %2d %c %2d", letter(b), block.info(9, 0) == 2 ? ' ' : '.', sep,
+                 block.info(2, 0), sep, toPlace, sep, placed);
+    percentColumn(out, placed, toPlace);
+    int pinsUsed = 0;
+    for (int p = 0; p < block.outputCount; ++p) {
+        int16_t position = static_cast<int16_t>(p), blk = static_cast<int16_t>(b), devicePin = -1;
+        engine.translatePin(1, position, blk, devicePin);
+        if (!engine.reporter.rangeCheck(true, devicePin, 0, dev.pinCount(), ENGINE_ERROR, "SnapShotDP"))
+            pinsUsed += dev.pins[static_cast<size_t>(devicePin)].signal != nullptr;
+    }
+    appendFormat(out, " %c   %3d %c%3d", sep, block.info(5, 0), sep, pinsUsed);
+    percentColumn(out, pinsUsed, block.info(5, 0));
+    int16_t lines = 0, used = 0;
+    block.indexList(100, lines);
+    block.signals(used);
+    appendFormat(out, " %c %3d %c%3d", sep, lines, sep, used);
+    percentColumn(out, used, lines);
+}
+
+void writePinTally(const VOSK_Device &dev, std::string &out) {
+    int inputs = 0, inputsUsed = 0, clocks = 0, clocksUsed = 0;
+    for (const Dev_Pin &pin : dev.pins) {
+        if (pin.type == 6 || pin.type == 8) {
+            ++clocks;
+            clocksUsed += pin.signal != nullptr;
+        } else if (pin.type == 4 || pin.type == 5 || pin.type == 7) {
+            ++inputs;
+            inputsUsed += pin.signal != nullptr;
+        }
+    }
+    out += "\n\n";
+    out.append(30, ' ');
+    out += "Available   Used\n";
+    repeatChar(out, '-', 65);
+    appendFormat(out, "\n\tInput Pins            : %3d%9d    => %3ld%%", inputs, inputsUsed,
+                 percentOf(inputsUsed, inputs));
+    appendFormat(out, "\n\tClock, Clk/Input Pins : %3d%9d    => %3ld%%", clocks, clocksUsed,
+                 percentOf(clocksUsed, clocks));
+}
+
+void writeFanoutTable(PlaceRouteEngine &engine, std::string &out) {
+    VOSK_Device &dev = *engine.device;
+    out += "\n\tSignal Fanout Table\n";
+    rule(out, '=');
+    out += "\n  +- Signal Number"
+           "\n  |                +- Block Location ('+' for dedicated inputs)"
+           "\n  |                |  +- Sig Type"
+           "\n  |                |  |    +- Signal-to-Pin Assignment"
+           "\n  |  Signal Name   |  |    |           Fanout to Logic Blocks"
+           "\n__|________________|__|____|_______________________________________________";
+    std::vector<EqSignal *> sorted = dev.signals;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const EqSignal *a, const EqSignal *b) {
+        return std::string_view(a->nameText()) < std::string_view(b->nameText());
+    });
+    int row = 0;
+    for (EqSignal *s : sorted) {
+        const int16_t sits = pinOfSignal(engine, s);
+        const int pinNumber = (sits >= 0 ? sits : s->pin) + 1;
+        s->writeFanoutRow(out, dev.blockCount(), pinNumber, ++row, engine.separators);
+    }
+    out += '\n';
+    rule(out, '-');
+}
+
+// The capacity of each macrocell for the table.
+int16_t macrocellCapacity(PlaceRouteEngine &engine, PLD_BLK &block, int m) {
+    ClusterAllocator alloc(block, engine.reporter);
+    return static_cast<int16_t>(alloc.countReachablePts(block.macrocells[static_cast<size_t>(m)].reachIndex, m));
+}
+
+} // namespace
+
+void writeDetailReport(PlaceRouteEngine &engine, std::string &out, int16_t code, const std::string &lastText,
+                       const std::string &reason, int32_t &inputs, int32_t &placed, int layout) {
     inputs = placed = 0;
     VOSK_Device *dev = engine.device.get();
     if (dev == nullptr)
         return;
+    const bool full = layout == 1;
     engine.reportState = 1;
     copySignals(engine);
     tiePreassignedPins(*dev, engine.reporter);
+    if (full)
+        writeTimes(engine, out);
+
     const size_t blocks = dev->blocks.size();
     dev->blockUnplaced.assign(blocks, 0);
     dev->blockToPlace.assign(blocks, 0);
     std::string unused;
     for (size_t b = 0; b < blocks; ++b) {
-        PLD_BLK &block = dev->blocks[b];
         // A block the search never reached counts as not placed.
         const int16_t state = b < dev->blockSearchState.size() ? dev->blockSearchState[b] : 2;
-        const int16_t unplaced = writeUnplaced(engine, block, false, unused);
+        const int16_t unplaced = writeUnplaced(engine, dev->blocks[b], false, unused);
         if (state == 0 || state == 2)
             dev->blockUnplaced[b] = unplaced;
         else if (state != 1)
             engine.reporter.engineMessagef(ENGINE_ERROR, "ST[%d:%d]", state, unplaced);
-        dev->blockToPlace[b] = block.info(8, 0);
     }
+    if (full)
+        out += "\n* Placement Completion\n"
+               "\n +- Block                       +------- IO Pins Available"
+               "\n |    +- Macrocells Available   |    +-- IO Pins Used"
+               "\n |    |    +- Signals to Place  |    |             +----- Logic Array Inputs"
+               "\n |    |    |    +- Placed       |    |             |   +- Array Inputs Used"
+               "\n_|____|____|____|_______________|____|_____________|___|________________";
     countInputPins(engine, inputs, placed);
+    for (size_t b = 0; b < blocks; ++b) {
+        PLD_BLK &block = dev->blocks[b];
+        dev->blockToPlace[b] = block.info(8, 0);
+        if (full)
+            writePlacementRow(engine, out, block, static_cast<int>(b), dev->blockToPlace[b], dev->blockUnplaced[b]);
+    }
+    if (!full) {
+        engine.reportState = 2;
+        return;
+    }
+
+    out += "\n---|----|----|------------|-------|------------|-----|------------------";
+    out += "\n\n* Input/Clock Signal count: ";
+    if (inputs > 0)
+        appendFormat(out, "%3d -> placed: %3d = %3ld%%", inputs, placed, percentOf(placed, inputs));
+    else
+        out += " No Inputs/Clocks";
+    writePinTally(*dev, out);
+    appendFormat(out, "\n\n* Routing Completion: %3d%%", dev->routedPercent);
+    if (dev->routedPercent < 100)
+        appendFormat(out, " (%s of %s signals routed)", realText(dev->signalsToRoute - dev->unroutedSignals).c_str(),
+                     realText(dev->signalsToRoute).c_str());
+    if (code != 10)
+        appendFormat(out, "\n\t==> Design unplaced and/or unrouted\n\nWarning: {%s}\nErrors : {%s}", lastText.c_str(),
+                     reason.c_str());
+    appendFormat(out, "\n* Attempts: Place [%8lld] Route [%8lld]\n", static_cast<long long>(dev->placeAttempts),
+                 static_cast<long long>(dev->routeAttempts));
+    if (engine.reporter.engineMessageCount() > 0)
+        out += "\n#$ Warnings or errors $#\n";
+    rule(out, '=');
+    if (!dev->signals.empty()) {
+        writeFanoutTable(engine, out);
+        writeDevicePinTable(engine, out);
+        for (size_t b = 0; b < blocks; ++b) {
+            PLD_BLK &block = dev->blocks[b];
+            const int index = static_cast<int>(b);
+            writeClusterTable(engine, block, out, index);
+            if (dev->routedPercent == 100)
+                writeMaxPtRows(engine, block, out, index, [&](int m) { return macrocellCapacity(engine, block, m); });
+            writeNodePinTable(engine, block, out, index);
+            writeIoNodeTables(engine, block, out, index);
+            writeImxTable(engine, block, out, index);
+            writeFaninTable(engine, block, out, index);
+        }
+    }
     engine.reportState = 2;
+}
+
+bool writeDetailReportFile(PlaceRouteEngine &engine, int16_t code, const std::string &lastText,
+                           const std::string &reason) {
+    std::string text;
+    int32_t inputs = 0, placed = 0;
+    writeDetailReport(engine, text, code, lastText, reason, inputs, placed, 1);
+    EngineOutFile file;
+    const std::string name = PlaceRouteEngine::engineFileName(engine.designName, ".prd");
+    if (!file.open(name)) {
+        engine.reporter.engineMessagef(ENGINE_WARNING, "%s: cannot open %s", "Voskan", name.c_str());
+        return false;
+    }
+    file.write(text);
+    return file.close();
 }
 
 } // namespace vosk

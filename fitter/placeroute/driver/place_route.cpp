@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "fitter/placeroute/driver/detail_report.h"
 #include "fitter/placeroute/driver/place_route.h"
 #include "fitter/placeroute/model/device.h"
 #include "fitter/placeroute/model/pin_table.h"
@@ -34,6 +35,7 @@ size_t heldBytes(const PlaceRouteEngine &engine) {
 PlaceRouteResult placeAndRoute(PlaceRouteEngine &engine, EqNode *&head, int16_t count) {
     PlaceRouteResult result;
     engine.startText = engine.stampTime("Start", 2);
+    engine.startTime = engine.lastTime;
     engine.memoryAtStart = heldBytes(engine);
     VOSK_Device *dev = engine.reporter.engineCheckPtr(engine.device.get(), "NoDevice");
     if (dev == nullptr) {
@@ -90,6 +92,7 @@ PlaceRouteResult placeAndRoute(PlaceRouteEngine &engine, EqNode *&head, int16_t 
             engine.reporter.engineMessage(ENGINE_WARNING, engine.lastText);
         }
     }
+    writeDetailReportFile(engine, 12, engine.reporter.lastText(), engine.reasonText);
     engine.endText = engine.stampTime("End", 2);
     return result;
 }

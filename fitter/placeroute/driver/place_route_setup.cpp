@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "fitter/placeroute/driver/place_route.h"
+#include "fitter/placeroute/driver/report_tables.h"
 #include "fitter/placeroute/model/device.h"
 #include "fitter/placeroute/model/pin_table.h"
 #include "platform/dos_path.h"
@@ -17,8 +18,7 @@ EngineSetup initPlaceRoute(PlaceRouteEngine &engine, const std::string &dataDire
     engine.reporter.reset(statusWord);
     engine.setEngineDebugFlags(keyCode, limit);
     engine.keyCode = keyCode;
-    engine.separators = ReportSeparators{'|', '|'};
-    engine.ruleChar = '=';
+    setReportSeparators(engine);
 
     engine.designName = designFile;
     if (engine.switches.on(0)) {

@@ -209,6 +209,11 @@ public:
 
     PlaceRouteEngine &engine() const { return *engine_; }
     int macrocellCount() const { return static_cast<int>(macrocells.size()); }
+    // The signals that feed the block's logic array and their number.
+    const std::vector<EqSignal *> &signals(int16_t &count) const {
+        count = lineSignalCount;
+        return lineSignals;
+    }
     int imxCount() const { return static_cast<int>(imx.size()); }
     int listCount() const { return static_cast<int>(reachLists.size()); }
 

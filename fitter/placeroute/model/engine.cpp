@@ -64,6 +64,7 @@ PlaceRouteEngine::~PlaceRouteEngine() = default;
 int PlaceRouteEngine::initEngineGlobals() {
     startText = "No start time";
     endText = "No end time";
+    startTime = endTime = lastTime = 0;
     device.reset();
     table.reset();
     designName.clear();
@@ -184,7 +185,8 @@ void PlaceRouteEngine::closeEngineFiles() {
 }
 
 std::string PlaceRouteEngine::stampTime(const char *label, int mode) {
-    const std::tm tm = localTime(now());
+    lastTime = now();
+    const std::tm tm = localTime(lastTime);
     char text[64];
     std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &tm);
     if (switches.on(10) && (mode == 0 || mode == 1)) {

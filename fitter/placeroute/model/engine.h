@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +72,8 @@ public:
     int16_t hintPlacementIndex = -1;
     std::string startText = "No start time";
     std::string endText = "No end time";
+    std::time_t startTime = 0, endTime = 0, lastTime = 0; // lastTime: taken by the last stampTime
+    std::string banner;                                   // the program banner that heads the detail report
     std::string designName;
     ReportSeparators separators;
     char ruleChar = '=';

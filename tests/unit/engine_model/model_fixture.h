@@ -6,6 +6,7 @@
 #include "fitter/placeroute/model/engine.h"
 #include "fitter/placeroute/model/pin_table.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace vosk::test {
 
@@ -26,16 +27,20 @@ protected:
 
 // An engine set up on VOSK835 (or the device a test names) and a chain of
 // signal records built by add(), freed after the test: the partition as place
-// and route takes it.
+// and route takes it. The test runs in a scratch directory, where place and
+// route leaves its report.
 class PlacedChainTest : public ModelTest {
 protected:
     virtual const char *deviceName() const { return "VOSK835"; }
     void SetUp() override {
         ModelTest::SetUp();
+        home_ = std::filesystem::current_path();
+        std::filesystem::current_path(work.path());
         ASSERT_EQ(initPlaceRoute(engine, VOSK_RUN_DIR, 0, 0, deviceName(), "t.pla", &status, 2), EngineSetup::Ready);
     }
     void TearDown() override {
         freeSignalChain(head);
+        std::filesystem::current_path(home_);
         ModelTest::TearDown();
     }
     EqSignal *add(const char *name, int16_t type, int16_t number, int16_t block, int16_t pts) {
@@ -54,9 +59,13 @@ protected:
         ++count;
         return s;
     }
+    ScratchDir work;
     EqNode *head = nullptr;
     EqNode **tail = &head;
     int16_t count = 0;
+
+private:
+    std::filesystem::path home_;
 };
 
 // A hand placement: the signals are loaded, then put on macrocells and pins by

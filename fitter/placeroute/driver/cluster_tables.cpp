@@ -1,0 +1,158 @@
+// The detail report's per-block macrocell tables: the cluster assignments
+// with the unplaced signals, and the maximum product-term capacity.
+
+#include "fitter/placeroute/driver/cluster_tables.h"
+
+#include "fitter/placeroute/driver/detail_report.h"
+#include "fitter/placeroute/driver/report_tables.h"
+#include "fitter/placeroute/model/device.h"
+#include "platform/format.h"
+
+namespace vosk {
+
+namespace {
+
+char letter(int block) {
+    return block >= 0 && block < 16 ? static_cast<char>('A' + block) : '?';
+}
+
+bool hasSignals(const PLD_BLK &block) {
+    for (const MacrocellSlot &slot : block.macrocells)
+        if (slot.signal != nullptr)
+            return true;
+    return false;
+}
+
+// The block's XOR groups: macrocell 0 has one.
+bool hasXorGroups(const PLD_BLK &block) {
+    return !block.macrocells.empty() && block.macrocells.front().cluster2Pts > 0;
+}
+
+// The block's output-enable data set when it has output-enable terms.
+const Data_Collection *oeDataSet(const VOSK_Device &dev, const PLD_BLK &block) {
+    if (block.oeIndex < 0 || static_cast<size_t>(block.oeIndex) >= dev.oeData.size())
+        return nullptr;
+    const Data_Collection &data = dev.oeData[static_cast<size_t>(block.oeIndex)];
+    return data.groups[0].empty() ? nullptr : &data;
+}
+
+// The columns the two tables share: macrocell, name, type, node fixed, mode
+// letter and the product terms with the XOR terms.
+void macrocellColumns(const PlaceRouteEngine &engine, std::string &out, int m, const EqSignal *s) {
+    const char sep = engine.separators.first;
+    appendFormat(out, "\n%2d%c%14s%c%3s%c%c%c ", m, sep, s ? s->nameText() : " ", sep,
+                 s ? EqSignal::typeName(s->type) : " ? ", sep, s && s->node >= 0 ? '*' : ' ', sep);
+    blockStyleMark(out, s);
+    appendFormat(out, " %c", sep);
+    if (s == nullptr)
+        appendFormat(out, "%8s", "   -   ");
+    else if (s->xorFlag > 0)
+        appendFormat(out, "%2d :+:%2d", s->ptCount, s->xorFlag);
+    else
+        appendFormat(out, "%2d      ", s->ptCount);
+    out += sep;
+}
+
+void titleAndHeadFrame(const PlaceRouteEngine &engine, std::string &out, int blockIndex, const char *title) {
+    reportTitle(engine, out, formatText("< Block [%c] >\t%s", letter(blockIndex), title));
+    out += "\n + Macrocell Number";
+}
+
+} // namespace
+
+void writeClusterTable(PlaceRouteEngine &engine, PLD_BLK &block, std::string &out, int blockIndex) {
+    VOSK_Device *dev = engine.device.get();
+    if (dev == nullptr || !hasSignals(block))
+        return;
+    const char sep = engine.separators.first;
+    const bool x = hasXorGroups(block);
+    const Data_Collection *oe = oeDataSet(*dev, block);
+    const bool o = oe != nullptr;
+    const char *bar = x ? "|" : " ";
+    titleAndHeadFrame(engine, out, blockIndex, "Macrocell (MCell) Cluster Assignments");
+    appendFormat(out, "\n | PT Requirements------ Logic  %s  +--- Macrocell PT Cluster Size", x ? "XOR+" : "    ");
+    appendFormat(out, "\n |      Sync/Async-------+   |     %s  |    Cluster to Mcell Assignment", bar);
+    appendFormat(out, "\n |   Node Fixed(*)----+  |   |     %s  |      |   %s", bar,
+                 o   ? "+- OE PT key"
+                 : x ? "+- XOR PT Size"
+                     : "");
+    appendFormat(out, "\n |        Sig Type-+  |  |   |     %s  |      |   %s", bar,
+                 o   ? "|  Blk OE PTs"
+                 : x ? "|  XOR to Mcell Assignment"
+                     : "");
+    appendFormat(out, "\n |  Signal Name    |  |  |   |     %s  |      |   %s", bar, o || x ? "|          |" : "");
+    appendFormat(out, "\n_|_________________|__|__|___|_____%s%s", x ? "|" : "_",
+                 o || x ? "__|______|___|__________|______________" : "__|______|_____________________________");
+
+    for (int m = 0; m < block.macrocellCount(); ++m) {
+        const MacrocellSlot &slot = block.macrocells[static_cast<size_t>(m)];
+        const EqSignal *s = slot.signal;
+        macrocellColumns(engine, out, m, s);
+        appendFormat(out, "%2d", s != nullptr && s->blockStyle == 20 ? slot.clusterPtsAlt : slot.clusterPts);
+        if (slot.clusterOwner1 == -1)
+            out += " free   ";
+        else
+            appendFormat(out, " to [%2d]", slot.clusterOwner1);
+        out += sep;
+        if (slot.cluster2Pts > 0) {
+            appendFormat(out, "%2d XOR ", slot.cluster2Pts);
+            if (slot.clusterOwner2 == -1) {
+                out += "free";
+            } else {
+                appendFormat(out, "to [%2d]", slot.clusterOwner2);
+                if (slot.xorAsLogic)
+                    out += slot.xorAdded ? " as logic PT" : " for 1 PT sig";
+            }
+        }
+        if (!o)
+            continue;
+        const bool keyed = s != nullptr && s->oeKey >= 0;
+        if (keyed)
+            appendFormat(out, "%3d =>%3d %c", s->oeEntry, s->oeKey, sep);
+        else
+            appendFormat(out, "%3s =>%3s %c", "- ", "- ", sep);
+        if (block.oeSlotTerm.empty()) {
+            engine.reporter.engineMessage(ENGINE_ERROR, "BOU");
+            continue;
+        }
+        if (static_cast<size_t>(m) >= oe->groups[1].size())
+            continue;
+        for (int16_t t : oe->groups[1][static_cast<size_t>(m)].values()) {
+            if (engine.reporter.rangeCheck(true, t, 0, static_cast<int>(block.oeSlotTerm.size()), ENGINE_ERROR,
+                                           formatText("OErc(%d)", t).c_str()))
+                continue;
+            const bool assigned = keyed && s->oeEntry >= 0 && block.oeSlotTerm[static_cast<size_t>(t)] == s->oeEntry;
+            appendFormat(out, assigned ? "(%2d)" : " %2d ", t);
+        }
+    }
+    out += '\n';
+    repeatChar(out, '-', 75);
+    writeUnplaced(engine, block, true, out);
+}
+
+void writeMaxPtRows(PlaceRouteEngine &engine, PLD_BLK &block, std::string &out, int blockIndex,
+                    const std::function<int16_t(int)> &capacity) {
+    if (!hasSignals(block))
+        return;
+    const bool x = hasXorGroups(block);
+    const char *bar = x ? "     |" : "";
+    titleAndHeadFrame(engine, out, blockIndex, "Maximum PT Capacity");
+    appendFormat(out, "\n | PT Requirements------ Logic%s", x ? "  XOR+" : "");
+    appendFormat(out, "\n |      Sync/Async-------+   |%s", bar);
+    appendFormat(out, "\n |   Node Fixed(*)----+  |   |%s", bar);
+    appendFormat(out, "\n |        Sig Type-+  |  |   |%s", bar);
+    appendFormat(out, "\n |  Signal Name    |  |  |   |%s     Maximum PT Capacity", x ? "     |" : "      ");
+    appendFormat(out, "\n_|_________________|__|__|___|_____%s_______________________________________", x ? "|" : "_");
+    for (int m = 0; m < block.macrocellCount(); ++m) {
+        macrocellColumns(engine, out, m, block.macrocells[static_cast<size_t>(m)].signal);
+        const int16_t pts = capacity(m);
+        if (pts > 0)
+            appendFormat(out, "=> can support up to [%3d] logic PT(s)", pts);
+        else
+            appendFormat(out, "=> [%3d] PT capacity", pts);
+    }
+    out += '\n';
+    repeatChar(out, '-', 75);
+}
+
+} // namespace vosk
