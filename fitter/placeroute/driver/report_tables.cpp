@@ -382,7 +382,7 @@ void writeImxTable(PlaceRouteEngine &engine, PLD_BLK &block, std::string &out, i
     for (int g = 0; g < block.imxCount(); ++g) {
         if (g > 0)
             out += '\n';
-        appendFormat(out, "\nIMX %2d", g);
+        block.imx[static_cast<size_t>(g)].writeListing(out, g, *engine.device, block);
     }
     closingRule(out);
 }
