@@ -124,11 +124,13 @@ int EngineFitView::clusterOwner(int block, int slot) const {
 }
 
 int EngineFitView::maxPtCapacity(int block, int slot) const {
-    // The engine's capacity search is not in place yet: the cluster the
-    // macrocell holds for a synchronous signal stands in for it.
     if (slot < 0 || slot >= macrocellSlotCount(block))
         return 0;
-    return engine_.device->blocks[static_cast<size_t>(block)].macrocells[static_cast<size_t>(slot)].clusterPts;
+    // The table-less form: one macrocell's capacity, the block left as it was.
+    std::string unused;
+    int16_t capacity = 0;
+    engine_.device->blocks[static_cast<size_t>(block)].writeMaxPtTable(unused, block, 0, slot, capacity);
+    return capacity;
 }
 
 PlacementCounts EngineFitView::placementCounts() const {

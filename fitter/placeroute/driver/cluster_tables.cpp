@@ -1,11 +1,12 @@
-// The detail report's per-block macrocell tables: the cluster assignments
-// with the unplaced signals, and the maximum product-term capacity.
+// The detail report's per-block cluster assignments with the unplaced
+// signals.
 
 #include "fitter/placeroute/driver/cluster_tables.h"
 
 #include "fitter/placeroute/driver/detail_report.h"
 #include "fitter/placeroute/driver/report_tables.h"
 #include "fitter/placeroute/model/device.h"
+#include "fitter/placeroute/model/report_text.h"
 #include "platform/format.h"
 
 namespace vosk {
@@ -23,39 +24,12 @@ bool hasSignals(const PLD_BLK &block) {
     return false;
 }
 
-// The block's XOR groups: macrocell 0 has one.
-bool hasXorGroups(const PLD_BLK &block) {
-    return !block.macrocells.empty() && block.macrocells.front().cluster2Pts > 0;
-}
-
 // The block's output-enable data set when it has output-enable terms.
 const Data_Collection *oeDataSet(const VOSK_Device &dev, const PLD_BLK &block) {
     if (block.oeIndex < 0 || static_cast<size_t>(block.oeIndex) >= dev.oeData.size())
         return nullptr;
     const Data_Collection &data = dev.oeData[static_cast<size_t>(block.oeIndex)];
     return data.groups[0].empty() ? nullptr : &data;
-}
-
-// The columns the two tables share: macrocell, name, type, node fixed, mode
-// letter and the product terms with the XOR terms.
-void macrocellColumns(const PlaceRouteEngine &engine, std::string &out, int m, const EqSignal *s) {
-    const char sep = engine.separators.first;
-    appendFormat(out, "\n%2d%c%14s%c%3s%c%c%c ", m, sep, s ? s->nameText() : " ", sep,
-                 s ? EqSignal::typeName(s->type) : " ? ", sep, s && s->node >= 0 ? '*' : ' ', sep);
-    blockStyleMark(out, s);
-    appendFormat(out, " %c", sep);
-    if (s == nullptr)
-        appendFormat(out, "%8s", "   -   ");
-    else if (s->xorFlag > 0)
-        appendFormat(out, "%2d :+:%2d", s->ptCount, s->xorFlag);
-    else
-        appendFormat(out, "%2d      ", s->ptCount);
-    out += sep;
-}
-
-void titleAndHeadFrame(const PlaceRouteEngine &engine, std::string &out, int blockIndex, const char *title) {
-    reportTitle(engine, out, formatText("< Block [%c] >\t%s", letter(blockIndex), title));
-    out += "\n + Macrocell Number";
 }
 
 } // namespace
@@ -69,7 +43,8 @@ void writeClusterTable(PlaceRouteEngine &engine, PLD_BLK &block, std::string &ou
     const Data_Collection *oe = oeDataSet(*dev, block);
     const bool o = oe != nullptr;
     const char *bar = x ? "|" : " ";
-    titleAndHeadFrame(engine, out, blockIndex, "Macrocell (MCell) Cluster Assignments");
+    reportTitle(engine, out, formatText("< Block [%c] >\tMacrocell (MCell) Cluster Assignments", letter(blockIndex)));
+    out += "\n + Macrocell Number";
     appendFormat(out, "\n | PT Requirements------ Logic  %s  +--- Macrocell PT Cluster Size", x ? "XOR+" : "    ");
     appendFormat(out, "\n |      Sync/Async-------+   |     %s  |    Cluster to Mcell Assignment", bar);
     appendFormat(out, "\n |   Node Fixed(*)----+  |   |     %s  |      |   %s", bar,
@@ -87,7 +62,7 @@ void writeClusterTable(PlaceRouteEngine &engine, PLD_BLK &block, std::string &ou
     for (int m = 0; m < block.macrocellCount(); ++m) {
         const MacrocellSlot &slot = block.macrocells[static_cast<size_t>(m)];
         const EqSignal *s = slot.signal;
-        macrocellColumns(engine, out, m, s);
+        writeMacrocellColumns(engine, out, m, s);
         appendFormat(out, "%2d", s != nullptr && s->blockStyle == 20 ? slot.clusterPtsAlt : slot.clusterPts);
         if (slot.clusterOwner1 == -1)
             out += " free   ";
@@ -128,31 +103,6 @@ void writeClusterTable(PlaceRouteEngine &engine, PLD_BLK &block, std::string &ou
     out += '\n';
     repeatChar(out, '-', 75);
     writeUnplaced(engine, block, true, out);
-}
-
-void writeMaxPtRows(PlaceRouteEngine &engine, PLD_BLK &block, std::string &out, int blockIndex,
-                    const std::function<int16_t(int)> &capacity) {
-    if (!hasSignals(block))
-        return;
-    const bool x = hasXorGroups(block);
-    const char *bar = x ? "     |" : "";
-    titleAndHeadFrame(engine, out, blockIndex, "Maximum PT Capacity");
-    appendFormat(out, "\n | PT Requirements------ Logic%s", x ? "  XOR+" : "");
-    appendFormat(out, "\n |      Sync/Async-------+   |%s", bar);
-    appendFormat(out, "\n |   Node Fixed(*)----+  |   |%s", bar);
-    appendFormat(out, "\n |        Sig Type-+  |  |   |%s", bar);
-    appendFormat(out, "\n |  Signal Name    |  |  |   |%s     Maximum PT Capacity", x ? "     |" : "      ");
-    appendFormat(out, "\n_|_________________|__|__|___|_____%s_______________________________________", x ? "|" : "_");
-    for (int m = 0; m < block.macrocellCount(); ++m) {
-        macrocellColumns(engine, out, m, block.macrocells[static_cast<size_t>(m)].signal);
-        const int16_t pts = capacity(m);
-        if (pts > 0)
-            appendFormat(out, "=> can support up to [%3d] logic PT(s)", pts);
-        else
-            appendFormat(out, "=> [%3d] PT capacity", pts);
-    }
-    out += '\n';
-    repeatChar(out, '-', 75);
 }
 
 } // namespace vosk

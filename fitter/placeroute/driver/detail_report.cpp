@@ -6,7 +6,6 @@
 #include "fitter/placeroute/driver/cluster_tables.h"
 #include "fitter/placeroute/driver/report_queries.h"
 #include "fitter/placeroute/driver/report_tables.h"
-#include "fitter/placeroute/model/cluster_allocation.h"
 #include "fitter/placeroute/model/device.h"
 #include "platform/format.h"
 
@@ -199,12 +198,6 @@ void writeFanoutTable(PlaceRouteEngine &engine, std::string &out) {
     rule(out, '-');
 }
 
-// The capacity of each macrocell for the table.
-int16_t macrocellCapacity(PlaceRouteEngine &engine, PLD_BLK &block, int m) {
-    ClusterAllocator alloc(block, engine.reporter);
-    return static_cast<int16_t>(alloc.countReachablePts(block.macrocells[static_cast<size_t>(m)].reachIndex, m));
-}
-
 } // namespace
 
 void writeDetailReport(PlaceRouteEngine &engine, std::string &out, int16_t code, const std::string &lastText,
@@ -278,8 +271,10 @@ void writeDetailReport(PlaceRouteEngine &engine, std::string &out, int16_t code,
             PLD_BLK &block = dev->blocks[b];
             const int index = static_cast<int>(b);
             writeClusterTable(engine, block, out, index);
-            if (dev->routedPercent == 100)
-                writeMaxPtRows(engine, block, out, index, [&](int m) { return macrocellCapacity(engine, block, m); });
+            if (dev->routedPercent == 100) {
+                int16_t unusedCapacity = 0;
+                block.writeMaxPtTable(out, index, 1, 0, unusedCapacity);
+            }
             writeNodePinTable(engine, block, out, index);
             writeIoNodeTables(engine, block, out, index);
             writeImxTable(engine, block, out, index);

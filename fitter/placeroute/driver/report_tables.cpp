@@ -206,20 +206,6 @@ std::string devFileBase(const std::string &path) {
     return path.substr(0, dot);
 }
 
-void reportTitle(const PlaceRouteEngine &engine, std::string &out, const std::string &title, int width) {
-    out += '\n';
-    repeatChar(out, engine.ruleChar, width);
-    out += "\n\t";
-    out += title;
-    out += '\n';
-    repeatChar(out, engine.ruleChar, width);
-}
-
-void repeatChar(std::string &out, char c, int count) {
-    if (count > 0)
-        out.append(static_cast<size_t>(count), c);
-}
-
 void setReportSeparators(PlaceRouteEngine &engine) {
     engine.ruleChar = '=';
     engine.separators = ReportSeparators{'|', '|'};
@@ -254,13 +240,6 @@ int blockHasContent(PlaceRouteEngine &engine, const PLD_BLK &block, int kind, in
         engine.reporter.engineMessage(ENGINE_ERROR, "RES_U");
         return 0;
     }
-}
-
-void blockStyleMark(std::string &out, const EqSignal *signal) {
-    if (signal == nullptr || signal->blockStyle == 21)
-        out += 'S';
-    else if (signal->blockStyle == 20)
-        out += 'A';
 }
 
 void writeOptionsLine(const PlaceRouteEngine &engine, std::string &out) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fitter/placeroute/model/engine.h"
+#include "fitter/placeroute/model/report_text.h"
 
 namespace vosk {
 
@@ -20,17 +21,12 @@ class PLD_BLK;
 // The routing data file's path as opened, cut at the first '.' of its
 // file-name part (a dot in a directory name stays): the report's device title.
 std::string devFileBase(const std::string &path);
-// "\n", width rule characters, "\n\t", the title, "\n", width rule characters.
-void reportTitle(const PlaceRouteEngine &engine, std::string &out, const std::string &title, int width = 75);
-void repeatChar(std::string &out, char c, int count);
 // The rule character '=' and both column separators '|'.
 void setReportSeparators(PlaceRouteEngine &engine);
 
 // Kind 0: a macrocell holds a signal; 1: an I/O pin of the block carries
 // one; 2: an array input line carries one. Another kind is "RES_U" and 0.
 int blockHasContent(PlaceRouteEngine &engine, const PLD_BLK &block, int kind, int blockIndex);
-// "A" asynchronous, "S" synchronous or no record, nothing for another mode.
-void blockStyleMark(std::string &out, const EqSignal *signal);
 // The key code and whether spread placement (switch 19) is on.
 void writeOptionsLine(const PlaceRouteEngine &engine, std::string &out);
 

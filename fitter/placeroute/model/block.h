@@ -337,9 +337,12 @@ public:
     // it reaches now, or with switch 15 by trial allocation; -1 when the
     // macrocell's own signal cannot be put back after the trial.
     int16_t maxPtCapacity(int macrocell, int index, bool progress);
-    // With table 0, the capacity of one macrocell into capacity, the block
-    // left as it was; nothing for a block without signals.
+    // With table 0, the capacity of one macrocell into capacity; with 1 the
+    // table of every macrocell's capacity. The block is left as it was;
+    // nothing for a block without signals.
     void writeMaxPtTable(std::string &out, int index, int table, int macrocell, int16_t &capacity);
+    // The table that writeMaxPtTable writes with table 1.
+    void writeCapacityRows(std::string &out, int index);
 
     // A signal of the block to displace so that the arriving signal (at
     // position arriving of the device's signal array) may come in; 1 when

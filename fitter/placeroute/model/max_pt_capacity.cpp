@@ -7,6 +7,8 @@
 #include "fitter/placeroute/model/block.h"
 #include "fitter/placeroute/model/cluster_allocation.h"
 #include "fitter/placeroute/model/engine.h"
+#include "fitter/placeroute/model/report_text.h"
+#include "platform/format.h"
 
 namespace vosk {
 
@@ -72,8 +74,31 @@ int16_t PLD_BLK::maxPtCapacity(int macrocell, int index, bool progress) {
     return static_cast<int16_t>(last);
 }
 
+// The "Maximum PT Capacity" table of the detail report.
+void PLD_BLK::writeCapacityRows(std::string &out, int index) {
+    const bool x = hasXorGroups(*this);
+    const char *bar = x ? "     |" : "";
+    reportTitle(*engine_, out, formatText("< Block [%c] >\tMaximum PT Capacity", letter(index)));
+    out += "\n + Macrocell Number";
+    appendFormat(out, "\n | PT Requirements------ Logic%s", x ? "  XOR+" : "");
+    appendFormat(out, "\n |      Sync/Async-------+   |%s", bar);
+    appendFormat(out, "\n |   Node Fixed(*)----+  |   |%s", bar);
+    appendFormat(out, "\n |        Sig Type-+  |  |   |%s", bar);
+    appendFormat(out, "\n |  Signal Name    |  |  |   |%s     Maximum PT Capacity", x ? "     |" : "      ");
+    appendFormat(out, "\n_|_________________|__|__|___|_____%s_______________________________________", x ? "|" : "_");
+    for (int m = 0; m < macrocellCount(); ++m) {
+        writeMacrocellColumns(*engine_, out, m, macrocells[static_cast<size_t>(m)].signal);
+        const int16_t pts = maxPtCapacity(m, index, true);
+        if (pts > 0)
+            appendFormat(out, "=> can support up to [%3d] logic PT(s)", pts);
+        else
+            appendFormat(out, "=> [%3d] PT capacity", pts);
+    }
+    out += '\n';
+    repeatChar(out, '-', 75);
+}
+
 void PLD_BLK::writeMaxPtTable(std::string &out, int index, int table, int macrocell, int16_t &capacity) {
-    (void)out;
     const bool any = std::any_of(macrocells.begin(), macrocells.end(),
                                  [](const MacrocellSlot &slot) { return slot.signal != nullptr; });
     if (!any)
@@ -85,6 +110,8 @@ void PLD_BLK::writeMaxPtTable(std::string &out, int index, int table, int macroc
         saved = macrocells;
     if (table == 0)
         capacity = maxPtCapacity(macrocell, index, false);
+    else
+        writeCapacityRows(out, index);
     if (trial)
         macrocells = std::move(saved);
 }

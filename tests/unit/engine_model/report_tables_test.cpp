@@ -128,6 +128,31 @@ TEST_F(ReportTableTest, AnEmptyMacrocellRowShowsPlaceholdersAndTheSynchronousClu
     EXPECT_EQ(own.rfind(formatText("%2d|%14s|OUT| | S | 3      |", q->curNode, "Q"), 0), 0u) << own;
 }
 
+TEST_F(ReportTableTest, CapacityTableHasARowPerMacrocellAndLeavesTheBlockAsItWas) {
+    const EqSignal *q = placeOne();
+    for (bool trial : {false, true}) {
+        engine.switches.bits[15] = trial;
+        const std::vector<MacrocellSlot> before = block(0).macrocells;
+        std::string out;
+        int16_t unused = 0;
+        block(0).writeMaxPtTable(out, 0, 1, 0, unused);
+        EXPECT_NE(out.find("< Block [A] >\tMaximum PT Capacity"), std::string::npos);
+        const std::string own = lineStarting(out, formatText("%2d|", q->curNode));
+        EXPECT_NE(own.find("| 3      |=> can support up to ["), std::string::npos) << own;
+        for (int m = 0; m < block(0).macrocellCount(); ++m)
+            EXPECT_NE(lineStarting(out, formatText("%2d|", m)), "") << m;
+        ASSERT_EQ(block(0).macrocells.size(), before.size());
+        for (size_t m = 0; m < before.size(); ++m) {
+            EXPECT_EQ(block(0).macrocells[m].signal, before[m].signal);
+            EXPECT_EQ(block(0).macrocells[m].clusterOwner1, before[m].clusterOwner1);
+        }
+        std::string none;
+        block(1).writeMaxPtTable(none, 1, 1, 0, unused);
+        EXPECT_EQ(none, "");
+    }
+    EXPECT_EQ(fresh(), Lines{});
+}
+
 TEST_F(ReportTableTest, PlacementTableShowsNotApplicableForAnEmptyBlock) {
     placeOne();
     std::string out;
