@@ -184,7 +184,11 @@ public:
     int16_t outputRouting = 0;                        // output-table selector
     int16_t ptSlack = 0;
     std::vector<ClusterRequest> clusterRequests; // per macrocell
-    int16_t searchState = 2;                     // 2 alternative search off, 1 on
+    // The chain of the one-signal allocation, as a stack (head last); it never
+    // holds a macrocell twice, so its capacity stays at the macrocell count.
+    std::vector<ClusterRequest> clusterChain;
+    int64_t chainBoundHits = 0; // one-signal allocations ended by the push bound
+    int16_t searchState = 2;    // 2 alternative search off, 1 on
     int16_t packFlag = 0;
     int16_t gaCountdownStart = 10, gaCountdown = 10;
     std::vector<EqSignal *> signalOrder; // per macrocell: the alternative search's order

@@ -152,16 +152,18 @@ int16_t PLD_BLK::inputRegisterMacrocell(const EqSignal *s, int m) {
 }
 
 int16_t PLD_BLK::tryClusters(EqSignal *s, int m, int mode) {
-    ClusterAllocator alloc(*this, engine_->reporter);
-    if (!alloc.reallocateClusters(m, s))
+    if (engine_->reporter.rangeCheck(true, m, 0, macrocellCount(), ENGINE_ERROR, "ND>M"))
         return 0;
-    MacrocellSlot &slot = macrocells[static_cast<size_t>(m)];
-    if (mode == 1) {
-        slot.signal = nullptr;
-        alloc.restoreSaved();
-    } else if (mode == 2) {
-        slot.signal = nullptr;
-    }
+    // The one-signal allocation first (it leaves the slot empty); the full
+    // re-allocation when it fails (it fills the slot).
+    ClusterAllocator alloc(*this, engine_->reporter);
+    if (!alloc.allocateSignalClusters(m, s) && !alloc.reallocateClusters(m, s))
+        return 0;
+    macrocells[static_cast<size_t>(m)].signal = s;
+    if (mode == 1)
+        releaseClusters(m, s);
+    else if (mode == 2)
+        macrocells[static_cast<size_t>(m)].signal = nullptr;
     return 1;
 }
 
@@ -316,18 +318,24 @@ int16_t PLD_BLK::placeSignals(int index, int excluded, EqSignal *&failed) {
                 reporter.engineMessage(ENGINE_ERROR, "steerval");
                 continue;
             }
-            if (!tryClusters(s, m, 1) || !oeSlot(s, m, 26))
+            if (!tryClusters(s, m, 0))
                 continue;
-            if (slot.cluster2Pts < s->ptCount) {
-                if (inputRegisters == 1 && isOutputType(s->type) && s->regPartner != nullptr) {
-                    const int16_t reg = inputRegisterMacrocell(s, m);
-                    if (reg < 0 || macrocells[static_cast<size_t>(reg)].signal != nullptr)
-                        continue;
+            // The candidate rule looks at the trial allocation, then it is undone.
+            bool candidate = false;
+            if (oeSlot(s, m, 26)) {
+                if (slot.cluster2Pts < s->ptCount) {
+                    candidate = true;
+                    if (inputRegisters == 1 && isOutputType(s->type) && s->regPartner != nullptr) {
+                        const int16_t reg = inputRegisterMacrocell(s, m);
+                        candidate = reg >= 0 && macrocells[static_cast<size_t>(reg)].signal == nullptr;
+                    }
+                } else {
+                    candidate = searchState != 1 || gaPop.current != 0 || slot.clusterOwner2 == m;
                 }
-                candidates.push_back(static_cast<int16_t>(m));
-            } else if (searchState != 1 || gaPop.current != 0 || slot.clusterOwner2 == m) {
-                candidates.push_back(static_cast<int16_t>(m));
             }
+            releaseClusters(m, s);
+            if (candidate)
+                candidates.push_back(static_cast<int16_t>(m));
         }
         if (candidates.empty()) {
             stuck = s;

@@ -206,6 +206,13 @@ int16_t PLD_BLK::steeringSufficient(int16_t &failing, int skip) {
     return 1;
 }
 
+int64_t VOSK_Device::chainBoundHits() const {
+    int64_t hits = 0;
+    for (const PLD_BLK &block : blocks)
+        hits += block.chainBoundHits;
+    return hits;
+}
+
 void VOSK_Device::checkBlockPts() {
     for (int b = 0; b < blockCount(); ++b) {
         int16_t failing = -1;

@@ -294,7 +294,8 @@ bool ClusterAllocator::secondPass(int i, size_t start) {
         const int x = s.clusterOwner1;
         if (x == -1 || x == i)
             continue;
-        if (reporter_.rangeCheck(true, x, 0, cells(), ENGINE_ERROR, formatText("Cl[%d]!Used", h).c_str()))
+        if ((x < 0 || x >= cells()) &&
+            reporter_.rangeCheck(true, x, 0, cells(), ENGINE_ERROR, formatText("Cl[%d]!Used", h).c_str()))
             continue;
         ClusterRequest &xr = block_.clusterRequests[static_cast<size_t>(x)];
         if (xr.signal == nullptr) {
@@ -415,7 +416,8 @@ bool ClusterAllocator::reallocateClusters(int macrocell, EqSignal *signal) {
                         reporter_.engineMessage(ENGINE_ERROR, "Cniu");
                         continue;
                     }
-                    if (reporter_.rangeCheck(true, o, 0, cells(), ENGINE_ERROR, formatText("Cx[%d]!Used", h).c_str()))
+                    if ((o < 0 || o >= cells()) &&
+                        reporter_.rangeCheck(true, o, 0, cells(), ENGINE_ERROR, formatText("Cx[%d]!Used", h).c_str()))
                         continue;
                     ClusterRequest &q = block_.clusterRequests[static_cast<size_t>(o)];
                     if (q.signal == nullptr) {

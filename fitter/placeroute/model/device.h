@@ -137,6 +137,8 @@ public:
     int16_t alternationLimit = 25;
     int64_t placeAttempts = 0; // 64-bit: long searches pass 2^31
     int64_t routeAttempts = 0;
+    // One-signal cluster allocations that reached their push bound, over all blocks.
+    int64_t chainBoundHits() const;
     int16_t inputRegistersOnNodes = 0;
     bool pairedSignalOrder = false; // the signal array's order: pair-aware or plain
     int16_t deviceNumber = 0;       // the number read after the blocks
