@@ -26,10 +26,11 @@ int16_t PLD_BLK::maxPtCapacity(int macrocell, int index, bool progress) {
         return -1;
     if (progress) {
         if (engine_->switches.on(10))
-            std::fprintf(stderr, "Computing MAX PT for Blk [%c] Macrocell [%3d]              \r", letter(index),
-                         macrocell);
+            engine_->progressToStream(
+                formatText("Computing MAX PT for Blk [%c] Macrocell [%3d]              \r", letter(index), macrocell));
         else if (engine_->switches.on(11))
-            std::fprintf(stdout, " Computing MAX PT for Blk [%c] Macrocell [%3d]\r", letter(index), macrocell);
+            engine_->progressToScreen(
+                formatText(" Computing MAX PT for Blk [%c] Macrocell [%3d]", letter(index), macrocell));
     }
     ClusterAllocator alloc(*this, reporter);
     MacrocellSlot &slot = macrocells[static_cast<size_t>(macrocell)];
