@@ -208,5 +208,71 @@ TEST_F(AlternativeSearchTest, ABlockWithoutSignalsHasNoCapacityTable) {
     EXPECT_EQ(block->maxPtCapacity(3, 0, false), 20);
 }
 
+// The displacement choice on block A of VOSK835: eight multiplexer groups of
+// three entries; group g selects the feedbacks of macrocells 2g and 2g + 1,
+// pin g of the block and that pin's input register.
+class DisplacementTest : public AlternativeSearchTest {
+protected:
+    void place(EqSignal *s, int m) {
+        ASSERT_EQ(block->tryClusters(s, m, 0), 1);
+        s->curNode = static_cast<int16_t>(m);
+    }
+    EqSignal *choose(EqSignal *arriving) {
+        EqSignal *record = arriving;
+        engine.device->alternateBlockFits(0, record);
+        return record;
+    }
+};
+
+// Two free output signals on macrocells 0 (group 0) and 2 (group 1); the
+// plain order puts more product terms first, and the one that orders last
+// is chosen.
+TEST_F(DisplacementTest, AFreeFeedbackSignalThatOrdersLastIsChosen) {
+    EqSignal *o1 = out("O1", 1, 2);
+    EqSignal *o2 = out("O2", 2, 4);
+    EqSignal *other = add("X", OUT_SIG, 3, 1, 2);
+    load();
+    place(o1, 0);
+    place(o2, 2);
+    EXPECT_EQ(choose(other), o1);
+    EXPECT_EQ(fresh(), Lines{});
+}
+
+TEST_F(DisplacementTest, ALaterGroupsSignalReplacesOneThatOrdersBefore) {
+    EqSignal *o1 = out("O1", 1, 4);
+    EqSignal *o2 = out("O2", 2, 2);
+    EqSignal *other = add("X", OUT_SIG, 3, 1, 2);
+    load();
+    place(o1, 0);
+    place(o2, 2);
+    EXPECT_EQ(choose(other), o2);
+    EXPECT_EQ(fresh(), Lines{});
+}
+
+TEST_F(DisplacementTest, FixedSignalsLeaveTheOneThatCanStillMove) {
+    EqSignal *o1 = out("O1", 1, 2, 0);
+    EqSignal *o2 = out("O2", 2, 2, 2);
+    load();
+    place(o1, 0);
+    place(o2, 2);
+    o2->setCandidates({2, 5});
+    EqSignal outside(engine.reporter); // not in the signal array: every signal lies before it
+    EXPECT_EQ(choose(&outside), o2);
+    EXPECT_EQ(fresh(), Lines{});
+}
+
+TEST_F(DisplacementTest, ABlockOutsideTheDeviceHasNoAlternative) {
+    EqSignal *o1 = out("O1", 1, 2);
+    load();
+    EqSignal *record = o1;
+    EXPECT_EQ(engine.device->alternateBlockFits(16, record), 0);
+    EXPECT_EQ(record, nullptr);
+    EXPECT_EQ(fresh(), Lines{});
+    record = o1;
+    EXPECT_EQ(engine.device->alternativeSignal(16, record), 0);
+    EXPECT_EQ(record, nullptr);
+    EXPECT_EQ(fresh(), (Lines{"7502 [16:0:8]", "7500 altblk"}));
+}
+
 } // namespace
 } // namespace vosk::test
