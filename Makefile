@@ -105,6 +105,7 @@ bench: build
 	$(BUILD)/bench/jedec_bench
 	$(BUILD)/bench/tui_bench
 	$(BUILD)/bench/devdata_bench
+	$(BUILD)/bench/fit_bench
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) build-fuzz
