@@ -10,6 +10,7 @@
 // so the candidates.
 
 #include <algorithm>
+#include <array>
 
 #include "fitter/placeroute/model/device.h"
 #include "fitter/placeroute/model/engine.h"
@@ -195,8 +196,9 @@ int16_t PLD_BLK::routeBlock(std::vector<Sig_Mux_Type> &tables, int blockNumber, 
         for (int k = i - 1; k >= 0; --k)
             if (routeIndex[static_cast<size_t>(k)] == value)
                 reporter.engineMessagef(ENGINE_ERROR, "CHKC[%d|%d|%d]", i, value, k);
-        reporter.rangeCheck(true, value, 0, static_cast<int>(table.entries.size()), ENGINE_ERROR,
-                            formatText("ALT0 [%s:%d]", s->nameText(), value).c_str());
+        if (value < 0 || value >= static_cast<int>(table.entries.size()))
+            reporter.rangeCheck(true, value, 0, static_cast<int>(table.entries.size()), ENGINE_ERROR,
+                                formatText("ALT0 [%s:%d]", s->nameText(), value).c_str());
         routeIndex[static_cast<size_t>(i)] = value;
         ++i;
     }
@@ -251,8 +253,12 @@ int16_t Input_Matrix::possibleConfigurations(VOSK_Device &device, const PLD_BLK 
     }
     if (!inUse)
         return -1;
-    // The inputs that must leave the record: in use, and carrying a signal with fan-out.
-    std::vector<int16_t> needed;
+    // The inputs that must leave the record: in use, and carrying a signal
+    // with fan-out. A record has a handful of inputs; the test runs after
+    // every placement, so it keeps them on the stack.
+    constexpr int kMaxInputs = 32;
+    std::array<int16_t, kMaxInputs> needed{};
+    int neededCount = 0;
     for (int k = 0; k < inputs.count() && k < inputUse.count(); ++k) {
         if (use[static_cast<size_t>(k)] == 0)
             continue;
@@ -260,14 +266,15 @@ int16_t Input_Matrix::possibleConfigurations(VOSK_Device &device, const PLD_BLK 
         const EqSignal *s = signalOnInput(input, device, owner);
         if (s == nullptr)
             reporter.engineMessagef(ENGINE_ERROR, "GPI-NL[%d]", input);
-        if (s == nullptr || s->fanoutCount >= 1)
-            needed.push_back(input);
+        if ((s == nullptr || s->fanoutCount >= 1) &&
+            !reporter.rangeCheck(true, neededCount, 0, kMaxInputs, ENGINE_ERROR, "INM>"))
+            needed[static_cast<size_t>(neededCount++)] = input;
     }
     optionColumns.fill(-1);
     const int configurations = choices.front().count();
     int16_t possible = 0;
     for (int k = 0; k < configurations; ++k) {
-        const bool all = std::all_of(needed.begin(), needed.end(), [&](int16_t input) {
+        const bool all = std::all_of(needed.begin(), needed.begin() + neededCount, [&](int16_t input) {
             return std::any_of(choices.begin(), choices.end(), [&](const Int_Array &port) {
                 return k < port.count() && port.values()[static_cast<size_t>(k)] == input;
             });
