@@ -3,7 +3,9 @@
 // (reading, checks, partitioning, place and route and, after a fit, the
 // fuse map and reports). Per design: fit or no fit, the routed percentage,
 // the placement and routing attempts of the detail report and the wall time
-// of the whole process (the best of several runs, and their median).
+// of the whole process (the best of several runs, and their median). Then,
+// in this process, the same fits once more for the count of one-signal
+// cluster allocations that ended at their push bound.
 
 #include <algorithm>
 #include <chrono>
@@ -18,7 +20,13 @@
 #include <unistd.h>
 
 #include "bench/fit/fit_designs.h"
+#include "fitter/partition/partition.h"
+#include "fitter/partition/partition_export.h"
+#include "fitter/placeroute/driver/place_route.h"
+#include "fitter/placeroute/model/device.h"
+#include "fitter/placeroute/model/engine.h"
 #include "platform/spawn.h"
+#include "tests/support/core_steps.h"
 
 namespace {
 
@@ -50,6 +58,34 @@ std::string readFile(const fs::path &path) {
 std::string firstMatch(const std::string &text, const std::regex &pattern) {
     std::smatch m;
     return std::regex_search(text, m, pattern) ? m[1].str() : std::string("n/a");
+}
+
+// Reading to place and route in this process; the push-bound hits of the
+// cluster allocation, -1 when the design does not reach place and route.
+long long pushBoundHits(const FitShape &shape, const std::string &runDir) {
+    vosk::MsgSys msgs(std::fopen("inprocess.log", "w"));
+    msgs.setTemporaryLogDirectory(fs::current_path().string());
+    msgs.setHook(vosk::test::throwOnFatal);
+    vosk::ScopedMsgSys scope(msgs);
+    msgs.openMessageFile(runDir + "VOSKFITR.MSG", 'z');
+    vosk::test::CoreDesign core;
+    if (vosk::test::keepCoreDesign(core, vosk::bench::generateFitDesign(shape), runDir) != vosk::test::CoreEnd::Done)
+        return -1;
+    vosk::partition_struct partition;
+    if (partition.partitionDesign(core.normalized) != 0)
+        return -1;
+    vosk::PlaceRouteEngine engine;
+    uint16_t status = 0;
+    engine.reporter.reset(&status);
+    if (vosk::initPlaceRoute(engine, runDir, 0, 0, shape.device, "inprocess.pla", &status,
+                             static_cast<int16_t>(core.dev->firstNodeNumber())) != vosk::EngineSetup::Ready)
+        return -1;
+    vosk::EqNode *chain = new vosk::EqNode;
+    uint16_t count = 0;
+    vosk::exportSignals(partition, *chain, count, engine.reporter);
+    vosk::placeAndRoute(engine, chain, static_cast<int16_t>(count));
+    vosk::freeSignalChain(chain);
+    return engine.device ? static_cast<long long>(engine.device->chainBoundHits()) : -1;
 }
 
 } // namespace
@@ -102,6 +138,11 @@ int main(int argc, char **argv) {
                     shape.pins + shape.nodes, exitCode == 0 ? "fit" : "no fit", routed.c_str(), place.c_str(),
                     route.c_str(), times.front(), times[times.size() / 2], verdict.c_str());
     }
+
+    std::printf("\nPush bound of the one-signal cluster allocation (one fit each, in this process)\n");
+    for (const FitShape &shape : kShapes)
+        std::printf("%-8s %3d%%  hits %lld\n", shape.device, shape.percent,
+                    pushBoundHits(shape, std::string(VOSK_RUN_DIR) + "/"));
     fs::current_path(previous);
     fs::remove_all(dir);
     return missed ? 2 : 0;
