@@ -128,6 +128,32 @@ TEST_F(ReportTableTest, AnEmptyMacrocellRowShowsPlaceholdersAndTheSynchronousClu
     EXPECT_EQ(own.rfind(formatText("%2d|%14s|OUT| | S | 3      |", q->curNode, "Q"), 0), 0u) << own;
 }
 
+TEST_F(ReportTableTest, ClusterTableShowsTheOutputEnableTermsOfABlockThatHasThem) {
+    EqSignal *q = placeOne();
+    // A block with two output-enable terms; every macrocell may use both, and
+    // term 1 serves the signal's output-enable group 0.
+    Data_Collection set;
+    set.groups[0].assign(2, Int_Array(engine.reporter));
+    for (int m = 0; m < block(0).macrocellCount(); ++m) {
+        set.groups[1].emplace_back(engine.reporter);
+        set.groups[1].back().set({0, 1});
+    }
+    engine.device->oeData.push_back(std::move(set));
+    block(0).oeIndex = 0;
+    block(0).oeSlotTerm = {-1, 0};
+    q->oeKey = 5;
+    q->oeEntry = 0;
+    std::string out;
+    writeClusterTable(engine, block(0), out, 0);
+    EXPECT_NE(out.find("|   +- OE PT key"), std::string::npos);
+    EXPECT_NE(out.find("|   |  Blk OE PTs"), std::string::npos);
+    const std::string own = lineStarting(out, formatText("%2d|", q->curNode));
+    EXPECT_NE(own.find("  0 =>  5 |  0 ( 1)"), std::string::npos) << own;
+    const std::string free = lineStarting(out, formatText("%2d|", q->curNode == 0 ? 1 : 0));
+    EXPECT_NE(free.find(" -  => -  |  0   1 "), std::string::npos) << free;
+    EXPECT_EQ(fresh(), Lines{});
+}
+
 TEST_F(ReportTableTest, CapacityTableHasARowPerMacrocellAndLeavesTheBlockAsItWas) {
     const EqSignal *q = placeOne();
     for (bool trial : {false, true}) {
