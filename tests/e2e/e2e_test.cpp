@@ -48,6 +48,15 @@ std::string substitute(std::string s, const fs::path &scratch) {
     return s;
 }
 
+// The scratch directory and the runnable tree replaced by @SCRATCH@ and @RUN@.
+std::string maskDirectories(std::string s, const fs::path &scratch) {
+    for (const auto &[dir, key] :
+         {std::pair{scratch.string(), "@SCRATCH@"}, std::pair{std::string(VOSK_RUN_DIR), "@RUN@"}})
+        for (size_t at; (at = s.find(dir)) != std::string::npos;)
+            s.replace(at, dir.size(), key);
+    return s;
+}
+
 // Copies the runnable tree's data files (everything but the programs) into dir.
 void copyDataFiles(const fs::path &dir) {
     fs::create_directories(dir);
@@ -199,10 +208,12 @@ public:
                 } else if (k.kind == "file-is") {
                     EXPECT_EQ(body, k.text) << p;
                 } else if (k.kind == "file-matches") {
-                    // Byte for byte against a golden file of tests/fixtures.
+                    // Byte for byte against a golden file of tests/fixtures, in
+                    // which @RUN@ stands for the runnable tree and @SCRATCH@ for
+                    // the case's scratch directory.
                     const fs::path golden = fs::path(VOSK_SOURCE_DIR) / "tests/fixtures" / k.text;
                     EXPECT_TRUE(exists) << p;
-                    EXPECT_EQ(body, readFile(golden)) << p << " differs from " << golden;
+                    EXPECT_EQ(maskDirectories(body, scratch), readFile(golden)) << p << " differs from " << golden;
                 } else if (k.kind == "file-starts") {
                     EXPECT_EQ(body.substr(0, k.text.size()), k.text) << p << ":\n" << body;
                 } else if (k.kind == "file-ends") {
