@@ -160,6 +160,31 @@ TEST_F(RoutedBlockTest, APlacementRoutesAndEverySignalGetsItsPort) {
     EXPECT_EQ(a.lineTables[ROUTE_INDEX][0], a.inputSignals[0]->pinSlot);
 }
 
+TEST_F(RoutedBlockTest, InputRegistersAndDedicatedInputsTakeTheirOwnPorts) {
+    EqSignal *pin = add("P", INPUT_SIG, 1, -1, 0);
+    EqSignal *reg = add("R", R_INP_SIG, 2, 0, 0);
+    EqSignal *dedicated = add("D", INPUT_SIG, 3, -1, 0);
+    reg->pairNumber = 1;
+    feeds(reg, {0});
+    feeds(dedicated, {0});
+    load();
+    ASSERT_EQ(reg->partner, pin);
+    onPin(pin, 0, 2);
+    int16_t inputPin = -1;
+    for (int16_t d = 0; d < dev().pinCount() && inputPin < 0; ++d)
+        if (dev().pins[static_cast<size_t>(d)].type == 7)
+            inputPin = d;
+    ASSERT_GE(inputPin, 0);
+    dev().pins[static_cast<size_t>(inputPin)].signal = dedicated;
+    dedicated->curNode = inputPin;
+    EXPECT_EQ(route(1), (std::vector<int16_t>{0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(fresh(), Lines{});
+    // The register input of position 2 is on port 0 of record 2 under configuration 0.
+    EXPECT_EQ(dev().portName(reg->pinSlot), "A06");
+    EXPECT_EQ(pin->pinSlot, -1); // no fan-out of its own
+    EXPECT_EQ(dedicated->pinSlot, dev().pins[static_cast<size_t>(inputPin)].kindNumber);
+}
+
 TEST_F(RoutedBlockTest, AQuietRoutingLeavesThePinInputsOut) {
     EqSignal *in = add("IN", INPUT_SIG, 2, -1, 0);
     EqSignal *node = add("ND", INTR_SIG, 3, 0, 2);
