@@ -183,9 +183,14 @@ std::vector<Case> loadCaseFile(const std::string &path, std::string &error) {
         } else if (word == "exit" || word == "stdout-has" || word == "stdout-lacks" || word == "stderr-has" ||
                    word == "stderr-is" || word == "stdout-is" || word == "stdout-starts") {
             c.checks.push_back({word, "", decodeEscapes(rest)});
+        } else if (word == "stdout-count") {
+            // N TEXT: the text occurs exactly N times.
+            size_t sp2 = rest.find(' ');
+            c.checks.push_back(
+                {word, rest.substr(0, sp2), sp2 == std::string::npos ? "" : decodeEscapes(rest.substr(sp2 + 1))});
         } else if (word == "file-has" || word == "file-lacks" || word == "file-exists" || word == "file-absent" ||
                    word == "file-starts" || word == "file-ends" || word == "file-is" || word == "file-matches" ||
-                   word == "dir-empty") {
+                   word == "dir-empty" || word == "file-jedec" || word == "file-jedutil") {
             size_t sp2 = rest.find(' ');
             std::string target = rest.substr(0, sp2);
             std::string text = sp2 == std::string::npos ? "" : decodeEscapes(rest.substr(sp2 + 1));

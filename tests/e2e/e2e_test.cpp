@@ -2,6 +2,7 @@
 // scratch directory, starts the program with fork/exec and checks its exit
 // code, standard output and the files it leaves.
 #include "tests/e2e/case_table.h"
+#include "tests/support/jedec_file.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,11 @@ public:
                 EXPECT_EQ(r.out, k.text);
             } else if (k.kind == "stdout-starts") {
                 EXPECT_EQ(r.out.substr(0, k.text.size()), k.text) << r.out;
+            } else if (k.kind == "stdout-count") {
+                size_t n = 0;
+                for (size_t at = r.out.find(k.text); at != std::string::npos; at = r.out.find(k.text, at + 1))
+                    ++n;
+                EXPECT_EQ(n, std::stoul(k.target)) << "[" << k.text << "] in stdout:\n" << r.out;
             } else if (k.kind == "stderr-is") {
                 EXPECT_EQ(r.err, k.text);
             } else if (k.kind == "stderr-has") {
@@ -214,6 +220,20 @@ public:
                     const fs::path golden = fs::path(VOSK_SOURCE_DIR) / "tests/fixtures" / k.text;
                     EXPECT_TRUE(exists) << p;
                     EXPECT_EQ(maskDirectories(body, scratch), readFile(golden)) << p << " differs from " << golden;
+                } else if (k.kind == "file-jedec") {
+                    // The tests' own JEDEC reader accepts it; the text, when given, is its QF.
+                    const vosk::test::JedecContents jed = vosk::test::readJedecText(body);
+                    EXPECT_TRUE(exists) << p;
+                    EXPECT_EQ(jed.error, "") << p;
+                    if (!k.text.empty()) {
+                        EXPECT_EQ(jed.qf, std::stoul(k.text)) << p;
+                    }
+                } else if (k.kind == "file-jedutil") {
+                    const int rc = vosk::test::runJedutil(p.string(), (scratch / "jedutil.bin").string());
+                    if (rc == -1)
+                        std::printf("jedutil is not installed: %s not converted\n", p.c_str());
+                    else
+                        EXPECT_EQ(rc, 0) << "jedutil -convert refuses " << p;
                 } else if (k.kind == "file-starts") {
                     EXPECT_EQ(body.substr(0, k.text.size()), k.text) << p << ":\n" << body;
                 } else if (k.kind == "file-ends") {

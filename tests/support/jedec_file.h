@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace vosk::test {
 
 struct JedecContents {
@@ -115,6 +119,24 @@ inline JedecContents readJedecText(const std::string &file) {
     if (r.cField.size() != 5 || std::stoul(r.cField.substr(1), nullptr, 16) != c)
         return fail("fuse checksum wrong: " + r.cField);
     return r;
+}
+
+// jedutil -convert on the file (its output silenced); -1 when the tool
+// cannot be run. jedutil reads at most 65536 fuses.
+inline int runJedutil(const std::string &jed, const std::string &bin) {
+    if (::access("/usr/bin/jedutil", X_OK) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl("/usr/bin/jedutil", "jedutil", "-convert", jed.c_str(), bin.c_str(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 
 } // namespace vosk::test

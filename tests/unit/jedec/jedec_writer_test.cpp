@@ -2,38 +2,18 @@
 // own JEDEC reader and jedutil on every file, the U field, the framing of
 // design texts, and the outputs a failed writer leaves.
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "tests/unit/jedec/jedec_test_support.h"
 
 namespace vosk::jedectest {
 namespace {
 
 using Strings = std::vector<std::string>;
+using test::runJedutil;
 
 const std::filesystem::path kGoldenDir = std::filesystem::path(VOSK_SOURCE_DIR) / "tests/unit/jedec/golden";
 
 std::string readFile(const std::filesystem::path &p) {
     return test::ScratchDir::readFile(p.string());
-}
-
-// jedutil -convert on the file; -1 when the tool cannot be run.
-int runJedutil(const std::string &jed, const std::string &bin) {
-    if (::access("/usr/bin/jedutil", X_OK) != 0)
-        return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::execl("/usr/bin/jedutil", "jedutil", "-convert", jed.c_str(), bin.c_str(), static_cast<char *>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 
 class GoldenTest : public JedecTest, public ::testing::WithParamInterface<uint16_t> {};
