@@ -126,10 +126,16 @@ int EngineFitView::clusterOwner(int block, int slot) const {
 int EngineFitView::maxPtCapacity(int block, int slot) const {
     if (slot < 0 || slot >= macrocellSlotCount(block))
         return 0;
-    // The table-less form: one macrocell's capacity, the block left as it was.
-    std::string unused;
-    int16_t capacity = 0;
-    engine_.device->blocks[static_cast<size_t>(block)].writeMaxPtTable(unused, block, 0, slot, capacity);
+    // The block's own capacity query, also for a block without signals (the
+    // table form lists nothing there, but its macrocells are free, not
+    // unusable). A trial allocation (switch 15) works in the slots, so they
+    // are put back.
+    PLD_BLK &b = engine_.device->blocks[static_cast<size_t>(block)];
+    if (!engine_.switches.on(15))
+        return b.maxPtCapacity(slot, block, false);
+    std::vector<MacrocellSlot> saved = b.macrocells;
+    const int16_t capacity = b.maxPtCapacity(slot, block, false);
+    b.macrocells = std::move(saved);
     return capacity;
 }
 
