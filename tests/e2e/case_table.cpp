@@ -190,7 +190,7 @@ std::vector<Case> loadCaseFile(const std::string &path, std::string &error) {
                 {word, rest.substr(0, sp2), sp2 == std::string::npos ? "" : decodeEscapes(rest.substr(sp2 + 1))});
         } else if (word == "file-has" || word == "file-lacks" || word == "file-exists" || word == "file-absent" ||
                    word == "file-starts" || word == "file-ends" || word == "file-is" || word == "file-matches" ||
-                   word == "dir-empty" || word == "file-jedec" || word == "file-jedutil") {
+                   word == "dir-empty" || word == "dir-is" || word == "file-jedec" || word == "file-jedutil") {
             size_t sp2 = rest.find(' ');
             std::string target = rest.substr(0, sp2);
             std::string text = sp2 == std::string::npos ? "" : decodeEscapes(rest.substr(sp2 + 1));

@@ -202,6 +202,17 @@ public:
                 std::string body = exists ? readFile(p) : "";
                 if (k.kind == "dir-empty") {
                     EXPECT_TRUE(fs::is_directory(p) && fs::is_empty(p)) << p;
+                } else if (k.kind == "dir-is") {
+                    // Exactly these names (sorted, blank-separated): no temporary left behind.
+                    std::vector<std::string> names;
+                    if (fs::is_directory(p))
+                        for (const auto &e : fs::directory_iterator(p))
+                            names.push_back(e.path().filename().string());
+                    std::sort(names.begin(), names.end());
+                    std::string listed;
+                    for (const std::string &n : names)
+                        listed += (listed.empty() ? "" : " ") + n;
+                    EXPECT_EQ(listed, k.text) << p;
                 } else if (k.kind == "file-exists") {
                     EXPECT_TRUE(exists) << p;
                 } else if (k.kind == "file-absent") {
