@@ -89,7 +89,8 @@ void partition_struct::checkFixedBlocks() {
     for (uint16_t i = 0; i < signals->count(); ++i) {
         eqnset_struct &u = signals->unit(i);
         const int16_t owner = u.pin != -1 ? u.pin : u.buriedNode;
-        int16_t b = u.pin != -1 ? blockOf(u.pin) : int16_t(-1);
+        // A unit without a pin is placed by its buried node.
+        int16_t b = owner != -1 ? blockOf(owner) : int16_t(-1);
         for (int16_t other : {u.buriedNode, u.inputRegisterNode}) {
             if (other == -1 || other == owner || !t.isDevicePinOrNode(other))
                 continue;
