@@ -514,6 +514,9 @@ int fitterMain(int argc, char **argv) {
     // boundary-scan model from the program directory.
     run.fuseForm = std::make_unique<asm_fuse_form>(*dev, &design, run.programDirectory);
 
+    // The engine's feedback lowers this partition's limits.
+    run.engine->partition = &partition;
+
     // The report's view of the fit, from here on.
     EngineFitView fitView(*run.engine, partition);
     fitView.setFuseForm(run.fuseForm.get());

@@ -11,6 +11,7 @@ struct partition_struct;
 // With "+R", writes limit - 1 into the block's saved fan-in limit (9 bits)
 // and sets the feedback flag; the saved signal and I/O-pin limits stay.
 // Without "+R", or for a block the partition has not, nothing happens.
-void lowerBlockFaninLimit(partition_struct &partition, int16_t block, uint16_t limit);
+// True when the saved fan-in limit went down.
+bool lowerBlockFaninLimit(partition_struct &partition, int16_t block, uint16_t limit);
 
 } // namespace vosk

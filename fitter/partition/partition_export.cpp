@@ -293,11 +293,13 @@ uint16_t clustersRequired(partition_struct &p, const char *name) {
     return 0;
 }
 
-void lowerBlockFaninLimit(partition_struct &p, int16_t block, uint16_t limit) {
+bool lowerBlockFaninLimit(partition_struct &p, int16_t block, uint16_t limit) {
     if (!p.parsed || !p.parsed->options.retryPartitioning() || block < 0 || block >= int16_t(p.blocks.size()))
-        return;
+        return false;
     p.feedbackPresent = true;
+    const uint16_t before = p.blocks[block].savedFaninLimit;
     p.blocks[block].savedFaninLimit = uint16_t((limit - 1) & 0x1FF);
+    return p.blocks[block].savedFaninLimit < before;
 }
 
 } // namespace vosk

@@ -23,6 +23,7 @@ namespace vosk {
 
 class Device_Data_TBL;
 class VOSK_Device;
+struct partition_struct;
 class WholeFileWriter;
 
 // The switches of the key code ("X="), by bit. With bit 14 the low byte is
@@ -94,6 +95,9 @@ public:
     EngineOutFile debugStream; // <design>.out, open only with switch 0
     std::unique_ptr<Device_Data_TBL> table;
     std::unique_ptr<VOSK_Device> device;
+    // The partition whose limits the feedback lowers (set by the fitter's
+    // driver); null: no feedback.
+    partition_struct *partition = nullptr;
 
     // Everything to its start value (the run's first step of the set-up);
     // gives the text mode, always the colour mode 3.
