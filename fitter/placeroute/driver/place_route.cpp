@@ -1,7 +1,8 @@
 // One place-and-route call: the partition's signals are loaded into the
 // engine, each block's signal table is sorted and the inputs' pre-assigned
-// pins are checked. The placement search and the routing passes follow these
-// steps; until they run the call ends with the run status 2.
+// pins are checked; after the resource check the placement search and the
+// routing pass alternate. A full routing ends with the run status 4; else
+// the best routing seen is restored and the status is 2.
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "fitter/placeroute/driver/place_route.h"
 #include "fitter/placeroute/model/device.h"
 #include "fitter/placeroute/model/pin_table.h"
+#include "platform/format.h"
 
 namespace vosk {
 
@@ -28,6 +30,103 @@ size_t heldBytes(const PlaceRouteEngine &engine) {
         bytes +=
             sizeof(PLD_BLK) + block.macrocells.size() * sizeof(MacrocellSlot) + block.imx.size() * sizeof(Input_Matrix);
     return bytes;
+}
+
+// The block's input lines that the final routing gave a signal.
+int linesInUse(const PLD_BLK &block) {
+    const std::vector<int16_t> &lineToSignal = block.lineTables[LINE_SIGNAL];
+    return static_cast<int>(std::count_if(lineToSignal.begin(), lineToSignal.end(), [](int16_t s) { return s >= 0; }));
+}
+
+char blockLetter(int block) {
+    return block >= 0 && block < 16 ? static_cast<char>('A' + block) : '?';
+}
+
+// The placement search and the routing pass alternate until a placement
+// routes, a block's multiplexers are congested, the search runs out of
+// placements or the user stops; then the result goes back to the partition
+// and is reported. The code left: 10 routed, else 12.
+int16_t searchAndRoute(PlaceRouteEngine &engine, VOSK_Device &dev, std::string &reason) {
+    EngineReporter &reporter = engine.reporter;
+    int16_t code = 11;
+    int mode = 1;
+    int16_t failingBlock = -11;
+    int16_t hintBlock = -1;
+    EqSignal *hint = nullptr;
+    EqSignal *failed = nullptr;
+    int16_t outcome = 0;
+    while (dev.searchPlacement(hintBlock, hint, mode, failed, outcome, reason, failingBlock)) {
+        if (engine.switches.on(4))
+            engine.debugStream.write(dev.dumpPlacements());
+        mode = 2;
+        hintBlock = -1;
+        code = dev.routePass(failingBlock, hint, 1);
+        if (dev.routedPercent == 0)
+            dev.snapshot(20);
+        reason = "Signals placed, but an IMX is blocked.";
+        switch (code) {
+        case 11:
+            hintBlock = hint != nullptr && !EqSignal::isPinOnlyType(hint->type) ? hint->block : int16_t(-1);
+            reason = formatText("Design placed, but there are [%d] unrouted signals.", dev.info(7));
+            break;
+        case 13:
+            hintBlock = failingBlock;
+            failingBlock = -11;
+            break;
+        case 14:
+            hintBlock = failingBlock;
+            if (hintBlock >= 0)
+                reason = formatText("Signals in block [%c] placed, but IMX is congested.", blockLetter(hintBlock));
+            break;
+        default:
+            break;
+        }
+        if (code == 10 || code == 14 || engine.abortPoll() == 1)
+            break;
+        dev.markImxInputs(0, 1);
+        std::fill(dev.imxList.begin(), dev.imxList.end(), nullptr);
+    }
+
+    dev.feedBackToPartitioner();
+    if (failed != nullptr) {
+        if (failed->xorFlag > 0)
+            reporter.engineMessagef(ENGINE_WARNING, "Could not place Sig [%10s] with [%2d] PTs/[%2d] XOR in blk [%c].",
+                                    failed->nameText(), failed->ptCount, failed->xorFlag, blockLetter(failed->block));
+        else
+            reporter.engineMessagef(ENGINE_WARNING, "Could not place Sig [%10s] with [%2d] PTs in blk [%c].",
+                                    failed->nameText(), failed->ptCount, blockLetter(failed->block));
+    }
+    switch (code) {
+    case 10:
+        if (engine.switches.on(7))
+            for (int b = 0; b < dev.blockCount(); ++b)
+                engine.debugStream.printf("\n===> IMXs used in blk [%c] = [%d]", blockLetter(b),
+                                          linesInUse(dev.blocks[static_cast<size_t>(b)]));
+        dev.storeBlockLocations();
+        break;
+    case 11:
+        reporter.engineMessage(ENGINE_WARNING, reason);
+        reporter.engineMessage(ENGINE_WARNING, "Design unroutable");
+        code = 12;
+        break;
+    case 13:
+    case 14:
+        engine.lastText = formatText("Block [%c] has Input Multiplexer congestion.", blockLetter(hintBlock));
+        if (hintBlock >= 0)
+            reason = formatText("Signals in block [%c] placed, but IMX is congested.", blockLetter(hintBlock));
+        reporter.engineMessage(ENGINE_WARNING, "Unroutable Design");
+        reporter.engineMessage(ENGINE_WARNING, engine.lastText);
+        code = 12;
+        break;
+    default:
+        break;
+    }
+    if (engine.abortPoll() == 1) {
+        code = 12;
+        engine.lastText = "Time limit expired";
+        reporter.engineMessage(ENGINE_WARNING, engine.lastText);
+    }
+    return code;
 }
 
 } // namespace
@@ -59,41 +158,29 @@ PlaceRouteResult placeAndRoute(PlaceRouteEngine &engine, EqNode *&head, int16_t 
     dev->checkPinPreassignments();
 
     std::string reason;
+    int16_t code = 11;
     if (!dev->checkResources(reason)) {
         engine.reporter.engineMessage(ENGINE_WARNING, reason);
         engine.reporter.engineMessage(ENGINE_NOTE, "Design resource errors");
+        code = 12;
     } else {
-        // The routing passes are not in place yet: the search runs without its
-        // quiet routing test and the call ends after the first placement.
-        EqSignal *failed = nullptr;
-        int16_t outcome = 0;
-        const bool placed = dev->searchPlacement(-1, nullptr, 1, failed, outcome, reason, -11);
-        if (placed && engine.switches.on(4))
-            engine.debugStream.write(dev->dumpPlacements());
-        if (!placed) {
-            if (failed != nullptr) {
-                const char letter =
-                    failed->block >= 0 && failed->block < 16 ? static_cast<char>('A' + failed->block) : '?';
-                if (failed->xorFlag > 0)
-                    engine.reporter.engineMessagef(ENGINE_WARNING,
-                                                   "Could not place Sig [%10s] with [%2d] PTs/[%2d] XOR in blk [%c].",
-                                                   failed->nameText(), failed->ptCount, failed->xorFlag, letter);
-                else
-                    engine.reporter.engineMessagef(ENGINE_WARNING,
-                                                   "Could not place Sig [%10s] with [%2d] PTs in blk [%c].",
-                                                   failed->nameText(), failed->ptCount, letter);
-            }
-            engine.reporter.engineMessage(ENGINE_WARNING, reason);
-            engine.reporter.engineMessage(ENGINE_WARNING, "Design unroutable");
-        }
-        engine.reasonText = reason;
-        if (engine.abortPoll() == 1) {
-            engine.lastText = "Time limit expired";
-            engine.reporter.engineMessage(ENGINE_WARNING, engine.lastText);
-        }
+        code = searchAndRoute(engine, *dev, reason);
     }
-    writeDetailReportFile(engine, 12, engine.reporter.lastText(), engine.reasonText);
+    engine.reasonText = reason;
+    if (code == 10) {
+        dev->checkBlockPts();
+    } else {
+        dev->snapshot(21);
+    }
+    writeDetailReportFile(engine, code, engine.reporter.lastText(), engine.reasonText);
+    if (code == 10)
+        dev->checkBlockPts();
     engine.endText = engine.stampTime("End", 2);
+    if (code == 10) {
+        result.runStatus = 4;
+        return result;
+    }
+    engine.reporter.engineMessagef(ENGINE_NOTE, "Design %3d%% routed", dev->routedPercent);
     return result;
 }
 

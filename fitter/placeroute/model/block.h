@@ -257,6 +257,11 @@ public:
     void sortSignals(int index);
     // Debug listing of the own signals' candidate lists.
     std::string dumpCandidates(int index) const;
+    // After a routing that left signals of the block unrouted: the signal
+    // whose placement the search should change next, one that holds a
+    // first-choice line of the first unrouted signal and can still move;
+    // else none (mode 1) or the unrouted signal itself (mode 0).
+    void chooseHintSignal(EqSignal *&hint, Sig_Mux_Type &table, int mode);
 
     // Output-enable queries and assignment.
     int16_t oeInfo(int kind);

@@ -247,6 +247,25 @@ public:
     // "A05": block letter and port within the block; "_05" beyond the
     // blocks, "-=-" for a negative port.
     std::string portName(int port) const;
+    // The last output, buried-node or I/O signal of the block in the array.
+    EqSignal *lastMacrocellSignal(int block);
+
+    // Routes a complete placement: the blocks' multiplexer pre-check, then
+    // routing attempts over the alternative multiplexer configurations of
+    // the first failing block. 10 routed; 11 signals stay unrouted (hint: the
+    // signal whose placement to change next, or none); 13 a block asks for
+    // another placement of itself (hint: the signal to move out); 14 a
+    // block's multiplexers are congested. failingBlock: the first block that
+    // failed, -11 none. Mode 1 is the driver's pass (progress lines, best
+    // percentage and its snapshot), mode 0 the search's quiet test.
+    int16_t routePass(int16_t &failingBlock, EqSignal *&hint, int mode);
+    // After an incomplete place and route that ran too long (limitExceeded
+    // 1) with "+R": lowers the saved fan-in limit of the block whose routing
+    // failed most often to its entering signals minus 1. True when the
+    // partition took a lower limit.
+    bool feedBackToPartitioner();
+    // Gives every signal without a block the block of the pin it sits on.
+    void storeBlockLocations();
 
     // Set by loadSignals with debug switch 2: the run takes the debug exit.
     bool debugExitRequested = false;

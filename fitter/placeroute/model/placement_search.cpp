@@ -59,6 +59,16 @@ void VOSK_Device::showSearchProgress(int16_t target) {
     }
 }
 
+EqSignal *VOSK_Device::lastMacrocellSignal(int block) {
+    for (int i = signalCount() - 1; i >= 0; --i) {
+        EqSignal *s = signals[static_cast<size_t>(i)];
+        if (s->block == block &&
+            (s->type == OUT_SIG || s->type == INTR_SIG || (s->type >= IO_SIG && s->type <= IO_PNfdbk)))
+            return s;
+    }
+    return nullptr;
+}
+
 bool VOSK_Device::searchPlacement(int16_t hintBlock, EqSignal *hintSignal, int mode, EqSignal *&failedSignal,
                                   int16_t &outcome, std::string &reason, int16_t failingBlock, int16_t lastCode) {
     EngineReporter &reporter = engine_->reporter;
@@ -89,13 +99,9 @@ bool VOSK_Device::searchPlacement(int16_t hintBlock, EqSignal *hintSignal, int m
                 if (instead != nullptr)
                     chosen = instead;
             }
-        } else
-            for (int i = signalCount() - 1; i >= 0 && chosen == nullptr; --i) {
-                EqSignal *s = signals[static_cast<size_t>(i)];
-                if (s->block == target &&
-                    (s->type == OUT_SIG || s->type == INTR_SIG || (s->type >= IO_SIG && s->type <= IO_PNfdbk)))
-                    chosen = s;
-            }
+        } else {
+            chosen = lastMacrocellSignal(target);
+        }
     }
     if (routingFailure && mode == 2 && chosen == nullptr) {
         for (int i = signalCount() - 1; i >= 0 && chosen == nullptr; --i) {
@@ -286,6 +292,15 @@ bool VOSK_Device::searchPlacement(int16_t hintBlock, EqSignal *hintSignal, int m
                 engine_->debugStream.write(blocks[static_cast<size_t>(stuckBlock)].writeAssignment(stuckBlock));
                 engine_->debugStream.write(blocks[static_cast<size_t>(stuckBlock)].dumpCandidates(stuckBlock));
             }
+            // A chosen signal that cannot move any more hands over to the
+            // nearest signal before the moved one in its block.
+            int16_t peek = -1;
+            if (chosen != nullptr && !chosen->nextCandidate(peek, 2))
+                for (int k = moved - 1; k >= 0; --k)
+                    if (signals[static_cast<size_t>(k)]->block == chosen->block) {
+                        chosen = signals[static_cast<size_t>(k)];
+                        break;
+                    }
             continue;
         }
         target = -10;
@@ -304,6 +319,34 @@ bool VOSK_Device::searchPlacement(int16_t hintBlock, EqSignal *hintSignal, int m
             continue;
         }
         stepKind = 2;
+        if (!engine_->switches.on(18)) {
+            // The quiet routing test of the complete placement.
+            int16_t passFailing = -11;
+            EqSignal *passHint = chosen;
+            const int16_t routed = routePass(passFailing, passHint, 0);
+            markImxInputs(0, 0);
+            if (routed == 14)
+                return false;
+            if (routed == 11 || routed == 13) {
+                if (passHint != nullptr) {
+                    chosen = pinRecordOf(passHint, reporter);
+                    engine_->hintPlacementIndex = chosen->curNode;
+                    int16_t peek = -1;
+                    if (routed == 13 && !chosen->nextCandidate(peek, 2)) {
+                        EqSignal *instead = chosen;
+                        alternativeSignal(passFailing, instead);
+                        if (instead != nullptr)
+                            chosen = instead;
+                    }
+                } else {
+                    chosen = lastMacrocellSignal(passFailing);
+                    if (chosen == nullptr)
+                        return false;
+                }
+                routingBlock = chosen->block;
+                continue;
+            }
+        }
         if (assignInputPins()) {
             outcome = 3;
             return true;
