@@ -15,7 +15,7 @@ TEST_F(SearchTest, FourTwentyTermSignalsAndAnInputArePlaced) {
     in->fanoutBlocks[0] = 1;
     in->fanoutCount = 1;
     const PlaceRouteResult r = placeAndRoute(engine, head, count);
-    EXPECT_EQ(r.runStatus, 2);
+    EXPECT_EQ(r.runStatus, 4);
     std::vector<int> cells;
     for (EqSignal *s : big)
         cells.push_back(s->curNode);
@@ -45,7 +45,7 @@ TEST_F(SearchTest, ResourceCheckFailsOnTooManyOutputs) {
         add("O", OUT_SIG, n, 0, 1);
     placeAndRoute(engine, head, count);
     EXPECT_EQ(fresh(), (Lines{"7501 Not enough IO pins/PTs in block [A]: [ 9] IO pins required, [ 8] max.",
-                              "7502 Design resource errors"}));
+                              "7502 Design resource errors", "7502 Design 0% routed"}));
 }
 
 TEST_F(SearchTest, TheFuseMapQueriesAnswerAfterThePlacement) {

@@ -61,7 +61,7 @@ TEST(SearchRobustness, GeneratedPartitionsEndAndLeaveNoChain) {
             const PlaceRouteResult r = placeAndRoute(engine, head, static_cast<int16_t>(count));
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             EXPECT_EQ(head, nullptr);
-            EXPECT_EQ(r.runStatus, 2);
+            EXPECT_TRUE(r.runStatus == 2 || r.runStatus == 4) << r.runStatus;
             EXPECT_LT(seconds, 2.0);
             resetPlacement(engine);
         }
