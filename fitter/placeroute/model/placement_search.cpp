@@ -131,6 +131,24 @@ bool VOSK_Device::searchPlacement(int16_t hintBlock, EqSignal *hintSignal, int m
         reason = placementRouted ? "Still looking for a routable placement"
                                  : "Design unplaceable because of insufficient PTs or steering limitations";
 
+    // A routing failure that keeps moving input pins hands over, every
+    // alternationLimit times, to a macrocell signal feeding the failing block.
+    if (routingFailure && mode == 2 && chosen != nullptr && (chosen->type == INPUT_SIG || chosen->type == IN2_SIG) &&
+        ++alternationCount >= alternationLimit) {
+        alternationCount = 0;
+        for (int i = signalCount() - 1; i >= 0; --i) {
+            EqSignal *s = signals[static_cast<size_t>(i)];
+            int16_t peek = -1;
+            if (!EqSignal::isPinOnlyType(s->type) && s->type != IN2_SIG &&
+                s->feedsBlock(18, failingBlock, blockCount()) && !signalHeld(s, reporter) &&
+                s->nextCandidate(peek, 2)) {
+                chosen = s;
+                target = s->block;
+                break;
+            }
+        }
+    }
+
     int stepKind = 2;
     int routingBlock = -1;
     failedSignal = nullptr;
@@ -254,7 +272,10 @@ bool VOSK_Device::searchPlacement(int16_t hintBlock, EqSignal *hintSignal, int m
             }
             blockFailed[static_cast<size_t>(b)] = failed;
             if (state == 1) {
-                snapshot(20);
+                // Only while nothing is routed: a later snapshot would
+                // overwrite the best routing that place and route restores.
+                if (routedPercent == 0)
+                    snapshot(20);
             } else if (state == 2) {
                 if (routedPercent == 0)
                     snapshot(20);
