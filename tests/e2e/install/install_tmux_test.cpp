@@ -103,21 +103,19 @@ TEST_F(InstallInTmux, TitleFormF10NotesAndTheInstalledTree) {
     EXPECT_EQ(c("CONFIG.BAK"), "DEVICE=C:\\DOS\\HIMEM.SYS\r\nfiles = 15");
     EXPECT_FALSE(has("AUTOEXEC.V94") || has("CONFIG.V94") || has("INSTALL.@@@"));
 
-    // The installed fitter finds its data and takes an example design through
-    // partitioning into the engine, through VOSKAN and through a shell that
-    // sourced the profile, from another directory. Routing is not there yet,
-    // so the run ends incomplete.
+    // The installed fitter fits an example design, through VOSKAN and through
+    // a shell that sourced the profile, from another directory.
     fs::create_directories(dir_ / "work");
     fs::copy_file(VOSK_SOURCE_DIR "/examples/counter4.pla", dir_ / "work/counter4.pla");
     std::string script = "cd '" + (dir_ / "work") + "' && env -u VOSKAN sh -c '. " + (dir_ / "c/VOSKAN/voskan.sh") +
                          " && VOSKFITR counter4.pla -log shell.log'";
-    EXPECT_EQ(vosk::runProgram("/bin/sh", {"-c", script}).exitCode, 255);
-    EXPECT_NE(dir_.read("work/shell.log").find("z7503 - Place and route incomplete"), std::string::npos);
+    EXPECT_EQ(vosk::runProgram("/bin/sh", {"-c", script}).exitCode, 0);
+    EXPECT_NE(dir_.read("work/shell.log").find("SUCCESSFUL"), std::string::npos);
     std::string viaVoskan = "cd '" + (dir_ / "work") + "' && VOSK_DRIVE_C='" + (dir_ / "c") +
                             "' VOSKAN='C:\\VOSKAN\\' '" + (dir_ / "c/VOSKAN/EXE/VOSKFITR") +
                             "' counter4.pla -log voskan.log";
-    EXPECT_EQ(vosk::runProgram("/bin/sh", {"-c", viaVoskan}).exitCode, 255);
-    EXPECT_NE(dir_.read("work/voskan.log").find("z7503 - Place and route incomplete"), std::string::npos);
+    EXPECT_EQ(vosk::runProgram("/bin/sh", {"-c", viaVoskan}).exitCode, 0);
+    EXPECT_NE(dir_.read("work/voskan.log").find("SUCCESSFUL"), std::string::npos);
 }
 
 TEST_F(InstallInTmux, MissingDiskIsAskedForAndEscYEnds) {

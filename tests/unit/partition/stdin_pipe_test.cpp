@@ -53,7 +53,7 @@ int runWithSilentPipe(const std::filesystem::path &dir, const std::string &desig
 
 TEST(StdinPipeTest, ASilentPipeChangesNothing) {
     const auto dir = testDirectory("partition-pipe");
-    for (auto [name, code] : {std::pair{"nine.pla", 255}, std::pair{"fill835.pla", 255}}) {
+    for (auto [name, code] : {std::pair{"nine.pla", 255}, std::pair{"fill835.pla", 0}}) {
         std::filesystem::copy_file(std::string(VOSK_SOURCE_DIR) + "/tests/fixtures/partition/" + name, dir / name);
         EXPECT_EQ(runWithSilentPipe(dir, name), code) << name;
     }
