@@ -357,53 +357,95 @@ namespace {
 
 // A design placed and routed by the real engine, assembled and written: the
 // JEDEC file reads back whole, and the output's row holds its input.
-TEST_F(JedecTest, EnginePlacedDesignIsAssembledAndWritten) {
-    setHeaders("VOSK835");
-    dir_.write("design.pla",
-               "#ZAQ DEVICE VOSK835\n#ZAQ PIN a:2 Q\n.type f\n.i 1\n.o 1\n.ilb a\n.ob Q\n.p 1\n1 1\n.e\n");
-    parsed_->setHeader(PLAdsgn::kInputFileName, dir_ / "design.pla");
-    PLAinput reader;
-    ASSERT_EQ(readPlaFile(reader, *parsed_), 0);
-    const device &dev = test::runTreeDevice(835);
-    runPla2db(*parsed_, dev);
-    test::normalizeDesign(*dsgn_, *parsed_, dev, true, nullptr, nullptr);
+// A design placed and routed by the engine itself: output Q in block A and
+// its input a on the dedicated pin 2, which block A's input lines carry.
+class EngineRoutedTest : public JedecTest {
+protected:
+    void SetUp() override {
+        JedecTest::SetUp();
+        setHeaders("VOSK835");
+        dir_.write("design.pla",
+                   "#ZAQ DEVICE VOSK835\n#ZAQ PIN a:2 Q\n.type f\n.i 1\n.o 1\n.ilb a\n.ob Q\n.p 1\n1 1\n.e\n");
+        parsed_->setHeader(PLAdsgn::kInputFileName, dir_ / "design.pla");
+        PLAinput reader;
+        ASSERT_EQ(readPlaFile(reader, *parsed_), 0);
+        runPla2db(*parsed_, dev_);
+        test::normalizeDesign(*dsgn_, *parsed_, dev_, true, nullptr, nullptr);
 
-    PlaceRouteEngine engine;
-    uint16_t status = 0;
-    ASSERT_EQ(initPlaceRoute(engine, VOSK_RUN_DIR, 0, 0, "VOSK835", "t.pla", &status, 2), EngineSetup::Ready);
-    EqNode *head = nullptr, **tail = &head;
-    auto add = [&](const char *name, int16_t type, int16_t number, int16_t block, int16_t pts) {
-        auto *s = new EqSignal(engine.reporter);
-        s->name = name;
-        s->type = type;
-        s->number = number;
-        s->block = block;
-        s->ptCount = pts;
-        s->xorFlag = 0;
-        s->setField(15, 8);
-        auto *link = new EqNode;
-        link->signal = s;
-        *tail = link;
-        tail = &link->next;
-        return s;
-    };
-    add("Q", OUT_SIG, 1, 0, 1);
-    EqSignal *in = add("a", INPUT_SIG, 2, -1, 0);
-    in->fanoutBlocks[0] = 1;
-    in->fanoutCount = 1;
-    const PlaceRouteResult r = placeAndRoute(engine, head, 2);
-    freeSignalChain(head);
-    if (r.runStatus != 4)
-        GTEST_SKIP() << "the engine did not route the design (run status " << r.runStatus << ")";
-    messages();
-    applyRoutedPlacement(*dsgn_, dev, engine);
-    const std::unique_ptr<RoutingTable> table = collectBlockRouting(*dsgn_, dev, engine);
+        uint16_t status = 0;
+        ASSERT_EQ(initPlaceRoute(engine_, VOSK_RUN_DIR, 0, 0, "VOSK835", "t.pla", &status, 2), EngineSetup::Ready);
+        EqNode *head = nullptr, **tail = &head;
+        auto add = [&](const char *name, int16_t type, int16_t number, int16_t block, int16_t pts) {
+            auto *s = new EqSignal(engine_.reporter);
+            s->name = name;
+            s->type = type;
+            s->number = number;
+            s->block = block;
+            s->ptCount = pts;
+            s->xorFlag = 0;
+            s->setField(15, 8);
+            auto *link = new EqNode;
+            link->signal = s;
+            *tail = link;
+            tail = &link->next;
+            return s;
+        };
+        add("Q", OUT_SIG, 1, 0, 1);
+        EqSignal *in = add("a", INPUT_SIG, 2, -1, 0);
+        in->fanoutBlocks[0] = 1;
+        in->fanoutCount = 1;
+        const PlaceRouteResult r = placeAndRoute(engine_, head, 2);
+        freeSignalChain(head);
+        ASSERT_EQ(r.runStatus, 4) << "the engine did not route the design";
+        messages();
+        applyRoutedPlacement(*dsgn_, dev_, engine_);
+    }
+    // The placement objects that block A's input lines carry.
+    std::vector<uint16_t> blockASources(const RoutingTable &table) {
+        std::vector<uint16_t> sources;
+        forEachValid(*table.blocks[0].inputs, [&](uint16_t, array_input &in) { sources.push_back(in.source); });
+        return sources;
+    }
+    placeObj *objectNamed(const char *name) {
+        placeObj *found = nullptr;
+        forEachObject(*dsgn_, [&](uint16_t, placeObj &p) {
+            if (dsgn_->symbolName(p.symbol()) == name)
+                found = &p;
+        });
+        return found;
+    }
+    uint16_t indexNamed(const char *name) {
+        uint16_t found = 0xFFFF;
+        forEachObject(*dsgn_, [&](uint16_t i, placeObj &p) {
+            if (dsgn_->symbolName(p.symbol()) == name)
+                found = i;
+        });
+        return found;
+    }
+    const device &dev_ = test::runTreeDevice(835);
+    PlaceRouteEngine engine_;
+};
+
+TEST_F(EngineRoutedTest, IsAssembledAndWritten) {
+    const std::unique_ptr<RoutingTable> table = collectBlockRouting(*dsgn_, dev_, engine_);
     EXPECT_EQ(numbers(), Strings{});
-    asm_fuse_form form(dev, parsed_.get());
-    ASSERT_TRUE(assembleFuseMap(form, *dsgn_, *table, engine, kBanner)) << ::testing::PrintToString(messages());
+    EXPECT_EQ(blockASources(*table), std::vector<uint16_t>{indexNamed("a")});
+    asm_fuse_form form(dev_, parsed_.get());
+    ASSERT_TRUE(assembleFuseMap(form, *dsgn_, *table, engine_, kBanner)) << ::testing::PrintToString(messages());
     const test::JedecContents c = test::readJedecText(dir_.read("golden.JED"));
     EXPECT_EQ(c.error, "");
     EXPECT_NE(dir_.read("golden.plc").find("Pin   2  a"), std::string::npos);
+}
+
+// A routed input line whose pin no placement object holds any more has no
+// source: 4544 names the pin and the line is left out.
+TEST_F(EngineRoutedTest, ARoutedInputWithoutItsObjectIsDropped) {
+    placeObj *a = objectNamed("a");
+    ASSERT_NE(a, nullptr);
+    a->setNumber(0);
+    const std::unique_ptr<RoutingTable> table = collectBlockRouting(*dsgn_, dev_, engine_);
+    EXPECT_EQ(messages(), Strings{"4544 Pin 2"});
+    EXPECT_EQ(blockASources(*table), std::vector<uint16_t>{});
 }
 
 } // namespace
