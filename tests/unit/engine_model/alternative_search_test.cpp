@@ -208,6 +208,47 @@ TEST_F(AlternativeSearchTest, ABlockWithoutSignalsHasNoCapacityTable) {
     EXPECT_EQ(block->maxPtCapacity(3, 0, false), 20);
 }
 
+// A block of 16 buried nodes that needs 81 of its 80 terms cannot be placed
+// whole; its first failure switches the block's alternative search on, and
+// the search runs it, which places more of the block than the plain
+// placement does. Switch 16 keeps it off.
+using AlternativeSearchInTheSearch = ModelTest;
+
+TEST_F(AlternativeSearchInTheSearch, AFailingBlockRunsItsAlternativeSearch) {
+    const int16_t pts[] = {2, 7, 6, 5, 5, 6, 3, 8, 1, 5, 8, 8, 7, 4, 1, 5};
+    int placed[2] = {0, 0};
+    int16_t attempt[2] = {-9, -9};
+    for (const int keyCode : {0, 1 << 16}) {
+        PlaceRouteEngine run;
+        run.reporter.reset(&status);
+        ASSERT_EQ(initPlaceRoute(run, VOSK_RUN_DIR, static_cast<uint32_t>(keyCode), 0, "VOSK835", "t.pla", &status, 2),
+                  EngineSetup::Ready);
+        EqNode *head = nullptr, **tail = &head;
+        std::vector<EqSignal *> signals;
+        for (int16_t n = 0; n < 16; ++n) {
+            auto *s = new EqSignal(run.reporter);
+            s->name = "N";
+            s->type = INTR_SIG;
+            s->number = static_cast<int16_t>(n + 1);
+            s->block = 0;
+            s->ptCount = pts[n];
+            s->xorFlag = 0;
+            s->setField(15, 8);
+            *tail = new EqNode{s, nullptr};
+            tail = &(*tail)->next;
+            signals.push_back(s);
+        }
+        EXPECT_EQ(placeAndRoute(run, head, 16).runStatus, 2);
+        const int k = keyCode == 0 ? 0 : 1;
+        for (const EqSignal *s : signals)
+            placed[k] += s->curNode >= 0;
+        attempt[k] = run.device->blocks[0].gaPop.current;
+    }
+    EXPECT_EQ(attempt[0], 0);
+    EXPECT_EQ(attempt[1], -1);
+    EXPECT_GT(placed[0], placed[1]);
+}
+
 // The displacement choice on block A of VOSK835: eight multiplexer groups of
 // three entries; group g selects the feedbacks of macrocells 2g and 2g + 1,
 // pin g of the block and that pin's input register.
