@@ -121,7 +121,8 @@ int16_t searchAndRoute(PlaceRouteEngine &engine, VOSK_Device &dev, std::string &
     default:
         break;
     }
-    if (engine.abortPoll() == 1) {
+    // A complete routing is kept even when the time ran out meanwhile.
+    if (code != 10 && engine.abortPoll() == 1) {
         code = 12;
         engine.lastText = "Time limit expired";
         reporter.engineMessage(ENGINE_WARNING, engine.lastText);

@@ -9,11 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "tests/e2e/tmux/tmux_session.h"
 
@@ -27,6 +30,63 @@ std::string readFile(const fs::path &p) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// A design whose placement search runs for seconds: 96 registered pins and
+// nodes of VOSK835, each fed by three inputs and by six of its neighbours'
+// feedbacks, crowd the blocks' input multiplexers.
+std::string longSearchDesign() {
+    constexpr unsigned seed = 1;
+    constexpr int pins = 48, nodes = 48, inputs = 8, terms = 4;
+    std::mt19937 random(seed);
+    const int signals = pins + nodes;
+    std::vector<std::string> ilb{"clk"}, sigs;
+    for (int i = 0; i < inputs; ++i)
+        ilb.push_back("i" + std::to_string(i));
+    for (int q = 0; q < pins; ++q)
+        sigs.push_back("q" + std::to_string(q));
+    for (int n = 0; n < nodes; ++n)
+        sigs.push_back("n" + std::to_string(n));
+    for (const std::string &s : sigs)
+        ilb.push_back(s + ".FB");
+    std::string t = "#ZAQ DEVICE VOSK835\n#ZAQ PIN clk";
+    for (int i = 0; i < inputs; ++i)
+        t += " i" + std::to_string(i);
+    for (int q = 0; q < pins; ++q)
+        t += " q" + std::to_string(q);
+    t += "\n#ZAQ NODE";
+    for (int n = 0; n < nodes; ++n)
+        t += " n" + std::to_string(n);
+    t += "\n.type f\n.i " + std::to_string(ilb.size()) + "\n.o " + std::to_string(2 * signals) + "\n.ilb";
+    for (const std::string &l : ilb)
+        t += " " + l;
+    t += "\n.ob";
+    for (const std::string &s : sigs)
+        t += " " + s + ".D";
+    for (const std::string &s : sigs)
+        t += " " + s + ".C";
+    t += "\n.phase " + std::string(2 * signals, '1') + "\n.p " + std::to_string(signals * terms + 1) + "\n";
+    for (int k = 0; k < signals; ++k) {
+        std::vector<int> pool;
+        for (int i = 0; i < 3; ++i)
+            pool.push_back(1 + int(random() % inputs));
+        std::vector<int> near;
+        for (int j = std::max(0, k - 8); j < std::min(signals, k + 8); ++j)
+            near.push_back(1 + inputs + j);
+        std::shuffle(near.begin(), near.end(), random);
+        pool.insert(pool.end(), near.begin(), near.begin() + std::min<long>(6, long(near.size())));
+        for (int r = 0; r < terms; ++r) {
+            std::string row(ilb.size(), '-');
+            for (int v = 0; v < 4; ++v)
+                row[size_t(pool[random() % pool.size()])] = "01"[random() % 2];
+            std::string out(2 * signals, '~');
+            out[size_t(k)] = '1';
+            t += row + " " + out + "\n";
+        }
+    }
+    t +=
+        "1" + std::string(ilb.size() - 1, '-') + " " + std::string(signals, '~') + std::string(signals, '1') + "\n.e\n";
+    return t;
 }
 
 class FitterConsole : public ::testing::Test {
@@ -106,6 +166,30 @@ TEST_F(FitterConsole, AnInputPipeThatNeverEndsIsNotWaitedFor) {
     close(fds[1]);
     EXPECT_NE(code, -1);
     EXPECT_NE(readFile(scratch / "stdout.txt").find("%%%"), std::string::npos);
+}
+
+// Under tmux (standard output a terminal): the search's progress on row 24
+// with "X=2048"; Esc brings up the question on that row, "0" and "y" end
+// place and route, and the report and the summary follow.
+TEST_F(FitterConsole, EscOnTheScreenEndsPlaceAndRoute) {
+    if (!TmuxSession::available())
+        GTEST_SKIP() << "tmux is not installed";
+    std::ofstream(scratch / "long.pla", std::ios::binary) << longSearchDesign();
+    TmuxSession tmux;
+    ASSERT_TRUE(tmux.start(std::string(VOSK_RUN_DIR) + "/VOSKFITR", {"long.pla", "X=2048"}, scratch.string()));
+    ASSERT_TRUE(tmux.waitFor(" Plc [", 20000)) << tmux.row(23);
+    EXPECT_NE(tmux.row(23).find(" Plc ["), std::string::npos);
+    tmux.sendKeys({"Escape"});
+    ASSERT_TRUE(tmux.waitFor("# of extra 15 min increments (0 to exit):", 10000)) << tmux.row(23);
+    EXPECT_NE(tmux.row(23).find("signals ("), std::string::npos);
+    tmux.sendText("0");
+    tmux.sendKeys({"Enter"});
+    ASSERT_TRUE(tmux.waitFor("Number entered [0]. Are you sure (Y/N) ?"));
+    tmux.sendText("y");
+    tmux.sendKeys({"Enter"});
+    EXPECT_EQ(tmux.waitExit(20000), 255);
+    EXPECT_TRUE(tmux.waitFor("ERROR count"));
+    EXPECT_NE(readFile(scratch / "long.rpt").find("Time limit expired."), std::string::npos);
 }
 
 } // namespace

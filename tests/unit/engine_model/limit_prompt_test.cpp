@@ -197,6 +197,32 @@ TEST_F(AbortPollTest, TimeRemainingAndProgressRows) {
     EXPECT_TRUE(console.rows.empty());
 }
 
+// The deadline passes during the pass that routes everything: the routing
+// is kept, and place and route ends complete.
+class DeadlineAtTheEndTest : public PlacedChainTest {
+protected:
+    void TearDown() override {
+        setMonotonicClockForTest({});
+        PlacedChainTest::TearDown();
+    }
+};
+
+TEST_F(DeadlineAtTheEndTest, ACompleteRoutingIsNeverThrownAway) {
+    ScriptedConsole console;
+    engine.console = &console;
+    setMonotonicClockForTest([this] { return engine.device->routedPercent == 100 ? 1e6 : 0.0; });
+    engine.deadline = 900.0;
+    add("Q", OUT_SIG, 1, 0, 3);
+    for (auto [name, number] : {std::pair{"A", 9}, std::pair{"B", 10}}) {
+        EqSignal *s = add(name, INPUT_SIG, static_cast<int16_t>(number), -1, 0);
+        s->fanoutBlocks[0] = 1;
+        s->fanoutCount = 1;
+    }
+    EXPECT_EQ(placeAndRoute(engine, head, count).runStatus, 4);
+    EXPECT_NE(engine.lastText, "Time limit expired");
+    EXPECT_EQ(console.asked, "");
+}
+
 TEST(ConsoleColours, PcColoursBecomeAnsiColours) {
     EXPECT_EQ(ansiColours(1, 7), "\x1b[34;47m");
     EXPECT_EQ(ansiColours(15, 0), "\x1b[97;40m");
