@@ -55,7 +55,7 @@ int16_t searchAndRoute(PlaceRouteEngine &engine, VOSK_Device &dev, std::string &
     EqSignal *hint = nullptr;
     EqSignal *failed = nullptr;
     int16_t outcome = 0;
-    while (dev.searchPlacement(hintBlock, hint, mode, failed, outcome, reason, failingBlock)) {
+    while (dev.searchPlacement(hintBlock, hint, mode, failed, outcome, reason, failingBlock, code)) {
         if (engine.switches.on(4))
             engine.debugStream.write(dev.dumpPlacements());
         mode = 2;
