@@ -302,6 +302,47 @@ TEST_F(DisplacementTest, FixedSignalsLeaveTheOneThatCanStillMove) {
     EXPECT_EQ(fresh(), Lines{});
 }
 
+// After a multiplexer failure of block A (code 13) the hint signal, fixed to
+// its node, has no further place: the search moves the block's signal to
+// displace instead. After another code it keeps the hint, nothing can move
+// and the search ends.
+TEST_F(DisplacementTest, TheSearchMovesTheDisplacedSignalAfterAMultiplexerFailure) {
+    for (const int16_t lastCode : {int16_t{13}, int16_t{11}}) {
+        SCOPED_TRACE(lastCode);
+        PlaceRouteEngine run;
+        run.reporter.reset(&status);
+        ASSERT_EQ(initPlaceRoute(run, VOSK_RUN_DIR, 0, 0, "VOSK835", "t.pla", &status, 2), EngineSetup::Ready);
+        VOSK_Device &dev = *run.device;
+        auto *hint = new EqSignal(run.reporter), *free = new EqSignal(run.reporter);
+        for (EqSignal *s : {hint, free}) {
+            s->name = s == hint ? "H" : "O";
+            s->type = INTR_SIG;
+            s->number = s == hint ? 1 : 2;
+            s->block = 0;
+            s->ptCount = 2;
+            s->xorFlag = 0;
+            s->setField(15, 8);
+        }
+        hint->node = static_cast<int16_t>(dev.pinCount() + 1 + 1); // macrocell 1
+        EqNode *chain = new EqNode{hint, new EqNode{free, nullptr}};
+        ASSERT_EQ(dev.loadSignals(chain, 2, 1), 1);
+        dev.sortBlocks();
+        EqSignal *failed = nullptr;
+        int16_t outcome = 0;
+        std::string reason;
+        ASSERT_TRUE(dev.searchPlacement(-1, nullptr, 1, failed, outcome, reason, -11));
+        ASSERT_EQ(hint->curNode, 1);
+        ASSERT_EQ(free->curNode, 0);
+        const bool moved = dev.searchPlacement(0, hint, 2, failed, outcome, reason, -11, lastCode);
+        EXPECT_EQ(moved, lastCode == 13);
+        if (lastCode == 13) {
+            EXPECT_EQ(free->curNode, 2);
+            EXPECT_EQ(hint->curNode, 1);
+        }
+    }
+    EXPECT_EQ(fresh(), Lines{});
+}
+
 TEST_F(DisplacementTest, ABlockOutsideTheDeviceHasNoAlternative) {
     EqSignal *o1 = out("O1", 1, 2);
     load();
