@@ -10,6 +10,7 @@
 
 #include "fitter/placeroute/driver/detail_report.h"
 #include "fitter/placeroute/driver/place_route.h"
+#include "fitter/placeroute/driver/report_tables.h"
 #include "fitter/placeroute/model/device.h"
 #include "fitter/placeroute/model/pin_table.h"
 #include "platform/format.h"
@@ -172,6 +173,7 @@ PlaceRouteResult placeAndRoute(PlaceRouteEngine &engine, EqNode *&head, int16_t 
         dev->checkBlockPts();
     } else {
         dev->snapshot(21);
+        markAllRoutedFanout(engine);
     }
     writeDetailReportFile(engine, code, engine.reporter.lastText(), engine.reasonText);
     if (code == 10)
