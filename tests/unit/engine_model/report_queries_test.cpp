@@ -2,6 +2,7 @@
 #include "fitter/placeroute/driver/place_route.h"
 #include "fitter/placeroute/driver/report_queries.h"
 #include "model_fixture.h"
+#include "platform/format.h"
 
 namespace vosk::test {
 namespace {
@@ -126,6 +127,36 @@ TEST_F(ReportQueryTest, DeviceFiguresByKind) {
     EXPECT_EQ(messages[0], "7500 DInf1");
     EXPECT_EQ(messages[1], "7500 DInf0");
     EXPECT_NE(messages[3].find("Mii"), std::string::npos) << messages[3];
+}
+
+} // namespace
+} // namespace vosk::test
+
+namespace vosk::test {
+namespace {
+
+using HandPlacedQueryTest = HandPlacedTest;
+
+TEST_F(HandPlacedQueryTest, ABuriedNodeSitsOnItsPartnersPinAndAFixedRegisterNodeIsChecked) {
+    EqSignal *io = add("P", IO_SIG, 1, 0, 1);
+    EqSignal *buried = add("N", INTR_SIG, 2, 0, 1);
+    EqSignal *in = add("I", INPUT_SIG, 3, 0, 0);
+    EqSignal *reg = add("R", R_INP_SIG, 4, 0, 0);
+    load();
+    buried->partner = io;
+    onMacrocell(io, 3, 2);
+    onPin(in, 0, 5);
+    reg->partner = in;
+    fresh();
+    EXPECT_EQ(pinOfSignal(engine, buried), pinOf(0, 2));
+    buried->partner = nullptr;
+    EXPECT_EQ(pinOfSignal(engine, buried), -1);
+    const int16_t found = nodeOfSignal(engine, reg);
+    EXPECT_GE(found, 0);
+    EXPECT_EQ(fresh(), Lines{});
+    reg->node = static_cast<int16_t>(found + 1);
+    EXPECT_EQ(nodeOfSignal(engine, reg), found);
+    EXPECT_EQ(fresh(), Lines{formatText("7500 Pin-inreg mismatch [Nd(%d):GET_ND(%d)]", found + 1, found)});
 }
 
 } // namespace
