@@ -223,10 +223,8 @@ void VOSK_Device::checkBlockPts() {
 
 int16_t VOSK_Device::blockInputCount(int block, int16_t &count) {
     count = 0;
-    if (block < 0 || block >= blockCount()) {
-        engine_->reporter.engineMessage(ENGINE_ERROR, "BkM");
+    if (engine_->reporter.rangeCheck(true, block, 0, blockCount(), ENGINE_ERROR, "BkM"))
         return 0;
-    }
     count = static_cast<int16_t>(blocks[static_cast<size_t>(block)].inputSignals.size());
     return 1;
 }

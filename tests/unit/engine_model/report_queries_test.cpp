@@ -1,4 +1,5 @@
 #include "fitter/placeroute/driver/detail_report.h"
+#include "fitter/placeroute/driver/engine_queries.h"
 #include "fitter/placeroute/driver/place_route.h"
 #include "fitter/placeroute/driver/report_queries.h"
 #include "model_fixture.h"
@@ -157,6 +158,34 @@ TEST_F(HandPlacedQueryTest, ABuriedNodeSitsOnItsPartnersPinAndAFixedRegisterNode
     reg->node = static_cast<int16_t>(found + 1);
     EXPECT_EQ(nodeOfSignal(engine, reg), found);
     EXPECT_EQ(fresh(), Lines{formatText("7500 Pin-inreg mismatch [Nd(%d):GET_ND(%d)]", found + 1, found)});
+}
+
+} // namespace
+} // namespace vosk::test
+
+namespace vosk::test {
+namespace {
+
+TEST_F(ReportQueryTest, FuseMapQueriesCheckTheirRangesAndAnswerWithoutDevice) {
+    add("Q", OUT_SIG, 1, 0, 1);
+    placeAndRoute(engine, head, count);
+    fresh();
+    int16_t a = 0, b = 0, c = 0, d = 0, e = 0;
+    EXPECT_EQ(macrocellSignal(engine, 8, 0, a), 1);
+    EXPECT_EQ(a, -1);
+    EXPECT_EQ(macrocellSignal(engine, 0, 16, a), 1);
+    EXPECT_EQ(blockArrayInputCount(engine, -1, a), 0);
+    EXPECT_EQ(blockArrayInput(engine, 8, 0, a, b, c, d, e), 0);
+    EXPECT_EQ(blockArrayInput(engine, 0, 0, a, b, c, d, e), 0); // block A has no inputs
+    EXPECT_EQ(fresh(), (Lines{"7502 [8:0:8]", "7500 st>d", "7502 [16:0:16]", "7500 nd>m", "7502 [-1:0:8]", "7500 BkM",
+                              "7502 [8:0:8]", "7500 CSM", "7502 [0:0:0]", "7500 RGx"}));
+    engine.device.reset();
+    a = b = c = 7;
+    EXPECT_EQ(signalLocation(engine, "Q", a, b, c), 0);
+    EXPECT_EQ(a + b + c, 21); // the outputs as preset
+    EXPECT_EQ(macrocellSignal(engine, 0, 0, a), 0);
+    EXPECT_EQ(blockArrayInputCount(engine, 0, a), 0);
+    EXPECT_EQ(fresh(), Lines(3, "7500 NMc"));
 }
 
 } // namespace
