@@ -147,6 +147,7 @@ PlaceRouteResult placeAndRoute(PlaceRouteEngine &engine, EqNode *&head, int16_t 
     if (dev->loadSignals(head, count, 1) == 0) {
         freeSignalChain(head);
         engine.reporter.engineMessage(ENGINE_ERROR, "No equations in design");
+        writeDetailReportFile(engine, 0, engine.reporter.lastText(), engine.reasonText);
         engine.endText = engine.stampTime("End", 2);
         return result;
     }

@@ -190,6 +190,17 @@ TEST_F(ReportTableTest, PlacementTableShowsNotApplicableForAnEmptyBlock) {
     EXPECT_NE(rowA.find("|  1 |  1 => 100% |"), std::string::npos) << rowA;
 }
 
+TEST_F(ReportTableTest, APartitionWithoutSignalsStillGetsItsReport) {
+    placeAndRoute(engine, head, 0);
+    const std::string prd = work.read("t.prd");
+    EXPECT_NE(prd.find("\r\n\t==> Design unplaced and/or unrouted\r\n\r\nWarning: {No equations in design}"),
+              std::string::npos)
+        << prd;
+    EXPECT_NE(prd.find("\r\n#$ Warnings or errors $#\r\n"), std::string::npos);
+    EXPECT_EQ(prd.find("Signal Fanout Table"), std::string::npos);
+    EXPECT_EQ(fresh(), Lines{"7500 No equations in design"});
+}
+
 TEST_F(ReportTableTest, BlockCountersAndContentKinds) {
     placeOne();
     int16_t n = -1;
