@@ -94,6 +94,20 @@ TEST_F(RoutingPassTest, TheQuietPassKeepsThePercentageAndTheSnapshot) {
     EXPECT_EQ(fresh(), Lines{});
 }
 
+TEST_F(RoutingPassTest, AFullRoutingGivesAnInputTheBlockOfItsPin) {
+    add("Q", OUT_SIG, 1, 0, 3);
+    EqSignal *onB = input("A", 9);
+    onB->pin = 12; // pin 13, the first I/O pin of block B
+    EqSignal *free = input("B", 10);
+    ASSERT_EQ(placeAndRoute(engine, head, count).runStatus, 4);
+    EXPECT_EQ(onB->block, 1);
+    ASSERT_GE(free->curNode, 0);
+    int16_t position = -1, block = -1, pin = free->curNode;
+    engine.translatePin(2, position, block, pin);
+    EXPECT_EQ(free->block, block);
+    EXPECT_EQ(fresh(), Lines{});
+}
+
 TEST_F(RoutingPassTest, FeedbackLowersTheMostFailedBlocksFaninLimit) {
     add("Q", OUT_SIG, 1, 0, 3);
     input("A", 9);
