@@ -44,9 +44,7 @@ void EngineReporter::engineMessagef(int level, const char *format, ...) {
     engineMessage(level, text);
 }
 
-bool EngineReporter::rangeCheck(bool report, int value, int low, int high, int level, const char *tag) {
-    if (low <= value && value < high)
-        return false;
+bool EngineReporter::rangeFailed(bool report, int value, int low, int high, int level, const char *tag) {
     if (!report)
         return true;
     if (tagOnly_) {

@@ -41,7 +41,12 @@ public:
     // A failure with report set is issued as the note "[value:low:high]"
     // followed by the tag at the level; in tag-only mode (debug switch 2) it
     // is only "[tag]\n" on standard output.
-    bool rangeCheck(bool report, int value, int low, int high, int level, const char *tag);
+    // Inline: the engine checks almost every index it takes.
+    bool rangeCheck(bool report, int value, int low, int high, int level, const char *tag) {
+        if (low <= value && value < high)
+            return false;
+        return rangeFailed(report, value, low, high, level, tag);
+    }
 
     // A null pointer is the error "Out of memory"; true for a valid pointer.
     bool engineCheckAlloc(const void *pointer);
@@ -64,6 +69,7 @@ public:
     uint32_t errorCount() const { return errors_; }
 
 private:
+    bool rangeFailed(bool report, int value, int low, int high, int level, const char *tag);
     uint16_t *statusWord_ = nullptr;
     uint32_t count_ = 0;
     uint32_t errors_ = 0;
