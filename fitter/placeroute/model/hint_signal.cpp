@@ -22,13 +22,13 @@ void PLD_BLK::chooseHintSignal(EqSignal *&hint, Sig_Mux_Type &table, int mode) {
     const std::vector<int16_t> &routingIndex = lineTables[ROUTE_INDEX];
     const std::vector<int16_t> &lineToSignal = lineTables[LINE_SIGNAL];
     const std::vector<int16_t> &signalToLine = lineTables[SIGNAL_LINE];
-    // The slots as the routing numbered them (mode 0 gives the pin-only
-    // inputs no slot), so a line's holder is found by its slot.
+    // The slots as the routing numbered them (mode 0 gives the inputs on
+    // pins no slot), so a line's holder is found by its slot.
     std::vector<EqSignal *> slots;
     slots.reserve(static_cast<size_t>(lineCount));
     int unroutedSlot = -1;
     for (EqSignal *s : inputSignals) {
-        if (mode == 0 && EqSignal::isPinOnlyType(s->type))
+        if (mode == 0 && (EqSignal::isPinOnlyType(s->type) || s->type == IN2_SIG))
             continue;
         const int i = static_cast<int>(slots.size());
         if (i >= lineCount) {
