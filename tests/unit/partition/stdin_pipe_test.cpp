@@ -53,9 +53,12 @@ int runWithSilentPipe(const std::filesystem::path &dir, const std::string &desig
 
 TEST(StdinPipeTest, ASilentPipeChangesNothing) {
     const auto dir = testDirectory("partition-pipe");
-    for (auto [name, code] : {std::pair{"nine.pla", 255}, std::pair{"fill835.pla", 0}}) {
-        std::filesystem::copy_file(std::string(VOSK_SOURCE_DIR) + "/tests/fixtures/partition/" + name, dir / name);
-        EXPECT_EQ(runWithSilentPipe(dir, name), code) << name;
+    // A design the partition cannot place, and one that places and routes
+    // (the engine polls the keys too).
+    for (auto [fixture, code] : {std::pair{"partition/nine.pla", 255}, std::pair{"e2e/smoke.pla", 0}}) {
+        const std::filesystem::path source = std::string(VOSK_SOURCE_DIR) + "/tests/fixtures/" + fixture;
+        std::filesystem::copy_file(source, dir / source.filename());
+        EXPECT_EQ(runWithSilentPipe(dir, source.filename().string()), code) << fixture;
     }
     std::filesystem::remove_all(dir);
 }
