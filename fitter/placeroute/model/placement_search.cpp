@@ -73,6 +73,8 @@ bool VOSK_Device::searchPlacement(int16_t hintBlock, EqSignal *hintSignal, int m
                                   int16_t &outcome, std::string &reason, int16_t failingBlock, int16_t lastCode) {
     EngineReporter &reporter = engine_->reporter;
     reason = "Unplaced and/or unrouted design.";
+    if (engine_->retryPartitioning && limitExceeded == 1)
+        return false;
     if (mode == 1) {
         for (PLD_BLK &block : blocks) {
             if (block.oeInfo(14) >= 0 && !oeData.empty() && !block.assignOeSlots(0)) {

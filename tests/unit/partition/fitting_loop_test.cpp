@@ -1,0 +1,91 @@
+// The fitting loop with the real engine: a pass whose search counter ran out
+// hands a lower fan-in limit back to the partition, which partitions again;
+// the loop ends in the pass that lowers nothing.
+#include "tests/unit/partition/partition_fixture.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "fitter/main/fitting_loop.h"
+#include "fitter/placeroute/driver/place_route.h"
+#include "fitter/placeroute/model/device.h"
+
+namespace vosk::test {
+namespace {
+
+size_t occurrences(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// The engine of the loop's hooks, and how many passes still start with an
+// exhausted search counter.
+struct LoopEngine {
+    static inline PlaceRouteEngine *engine = nullptr;
+    static inline int forced = 0;
+    static inline std::vector<uint16_t> limitsSeen; // block A's fan-in limit at each pass
+    static inline partition_struct *partition = nullptr;
+
+    static uint16_t placeAndRoute(EqNode *&head, uint16_t count) {
+        limitsSeen.push_back(uint16_t(partition->blocks[0].faninLimit));
+        if (forced-- > 0)
+            engine->device->limitExceeded = 1;
+        return vosk::placeAndRoute(*engine, head, static_cast<int16_t>(count)).runStatus;
+    }
+    static void resetPlacement() { vosk::resetPlacement(*engine); }
+};
+
+class FittingLoopTest : public PartitionTest {
+protected:
+    // Runs the loop on the design with the engine of the hooks; the first
+    // pass starts with an exhausted search counter. The loop's result.
+    int16_t runLoop(const std::vector<std::string> &options) {
+        std::ifstream in(std::string(VOSK_SOURCE_DIR) + "/tests/fixtures/partition/retry835.pla", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        prepare(text.str(), options);
+        partition_ = std::make_unique<partition_struct>();
+        EXPECT_EQ(initPlaceRoute(engine, kRunDir, 0, 0, "VOSK835", "retry835.pla", &core_->design.options.statusWord,
+                                 int16_t(core_->dev->firstNodeNumber())),
+                  EngineSetup::Ready);
+        engine.partition = partition_.get();
+        engine.retryPartitioning = core_->design.options.retryPartitioning();
+        LoopEngine::engine = &engine;
+        LoopEngine::partition = partition_.get();
+        LoopEngine::forced = 1;
+        LoopEngine::limitsSeen.clear();
+        FittingRun run{core_->design, core_->normalized, *partition_, engine.reporter, runStatus, {}};
+        run.hooks.placeAndRoute = LoopEngine::placeAndRoute;
+        run.hooks.resetPlacement = LoopEngine::resetPlacement;
+        return runFittingLoop(run);
+    }
+
+    PlaceRouteEngine engine;
+    uint16_t runStatus = 0;
+};
+
+TEST_F(FittingLoopTest, AnExhaustedSearchLowersAFaninLimitAndPartitionsAgain) {
+    EXPECT_EQ(runLoop({"+R"}), 0);
+    const std::string text = log_->text();
+    // Two partitionings, one retry line between them; the second pass
+    // lowers nothing, routes and ends the loop.
+    EXPECT_EQ(occurrences(text, "*** Start Partitioning"), 2u);
+    EXPECT_EQ(occurrences(text, "\n*** Retry Partitioning\n"), 1u);
+    ASSERT_EQ(LoopEngine::limitsSeen.size(), 2u);
+    EXPECT_LT(LoopEngine::limitsSeen[1], LoopEngine::limitsSeen[0]);
+    EXPECT_EQ(partition_->blocks[0].faninLimit, partition_->blocks[0].savedFaninLimit);
+    EXPECT_EQ(runStatus, 4);
+    EXPECT_EQ(engine.device->limitExceeded, 2);
+}
+
+TEST_F(FittingLoopTest, WithoutTheRetryOptionAnExhaustedSearchEndsTheLoop) {
+    EXPECT_EQ(runLoop({}), 0);
+    EXPECT_EQ(LoopEngine::limitsSeen.size(), 1u);
+    EXPECT_EQ(occurrences(log_->text(), "Retry Partitioning"), 0u);
+    EXPECT_FALSE(partition_->feedbackPresent);
+}
+
+} // namespace
+} // namespace vosk::test
