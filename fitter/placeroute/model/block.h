@@ -178,6 +178,8 @@ public:
     int16_t unroutedCount = -1;                     // signals the last routing left unrouted, -1 none yet
     int16_t bestUnrouted = -1;                      // the lowest such number since resetRouting, -1 none
     int64_t routingCounter = 0;                     // routings that left a signal unrouted (64-bit: long searches)
+    std::vector<uint32_t> indexStamps; // routeBlock's scratch: per table entry the routing that took it last
+    uint32_t stamp = 0;
     int16_t outputSet = 0;
     int16_t outputCount = 0;
     std::array<std::vector<int16_t>, 6> outputTables; // the pin assignment's working tables, -1 free

@@ -44,14 +44,19 @@ int16_t augmentingPath(EngineReporter &reporter, int n, const int16_t *routeInde
         reporter.engineMessage(ENGINE_ERROR, "EXM");
         mode = 0;
     }
+    // The search runs for every unrouted slot of every routing attempt: the
+    // checks report through the reporter only when they fail.
+    auto outside = [&reporter](int value, int low, int high, const char *tag) {
+        return (value < low || value >= high) && (reporter.rangeCheck(true, value, low, high, ENGINE_ERROR, tag), true);
+    };
     std::copy(leftToRight, leftToRight + n, saved);
     std::fill(parent, parent + n, int16_t(-1));
-    if (reporter.rangeCheck(true, start, 0, n, ENGINE_ERROR, "MM0"))
+    if (outside(start, 0, n, "MM0"))
         return 0;
     const int entries = static_cast<int>(table.entries.size());
     // The entry of a left vertex, null when its routing index is outside the table.
     auto entryOf = [&](int left) -> Sig_Mux_Type::Entry * {
-        if (reporter.rangeCheck(true, routeIndex[left], 0, entries, ENGINE_ERROR, "MM1"))
+        if (outside(routeIndex[left], 0, entries, "MM1"))
             return nullptr;
         return &table.entries[static_cast<size_t>(routeIndex[left])];
     };
@@ -63,23 +68,23 @@ int16_t augmentingPath(EngineReporter &reporter, int n, const int16_t *routeInde
     int limit = candidateLimit(*e, flags, cur, mode);
     while (true) {
         while (e != nullptr && e->cursor < limit) {
-            if (reporter.rangeCheck(true, e->cursor, 0, static_cast<int>(e->values.size()), ENGINE_ERROR, "MM2"))
+            if (outside(e->cursor, 0, static_cast<int>(e->values.size()), "MM2"))
                 break;
             int g = e->values[static_cast<size_t>(e->cursor)];
             ++e->cursor;
-            if (reporter.rangeCheck(true, g, 0, n, ENGINE_ERROR, "MM3"))
+            if (outside(g, 0, n, "MM3"))
                 continue;
             if (rightToLeft[g] == -1) {
                 parent[g] = static_cast<int16_t>(cur);
                 // Walk back along the parents, shifting every vertex of the path.
                 do {
                     const int o = parent[g];
-                    if (reporter.rangeCheck(true, o, 0, n, ENGINE_ERROR, "MM4"))
+                    if (outside(o, 0, n, "MM4"))
                         return 0;
                     rightToLeft[g] = static_cast<int16_t>(o);
                     leftToRight[o] = static_cast<int16_t>(g);
                     g = saved[o];
-                    if (g != -1 && reporter.rangeCheck(true, g, 0, n, ENGINE_ERROR, "MM5"))
+                    if (g != -1 && outside(g, 0, n, "MM5"))
                         return 0;
                 } while (g != -1);
                 return 1;
@@ -90,7 +95,7 @@ int16_t augmentingPath(EngineReporter &reporter, int n, const int16_t *routeInde
                 continue;
             parent[g] = static_cast<int16_t>(cur);
             cur = rightToLeft[g];
-            if (reporter.rangeCheck(true, cur, 0, n, ENGINE_ERROR, "EXD"))
+            if (outside(cur, 0, n, "EXD"))
                 return 0;
             e = entryOf(cur);
             if (e == nullptr)
@@ -102,10 +107,10 @@ int16_t augmentingPath(EngineReporter &reporter, int n, const int16_t *routeInde
         const int line = saved[cur];
         if (line == -1)
             return 0;
-        if (reporter.rangeCheck(true, line, 0, n, ENGINE_ERROR, "MM6"))
+        if (outside(line, 0, n, "MM6"))
             return 0;
         cur = parent[line];
-        if (reporter.rangeCheck(true, cur, 0, n, ENGINE_ERROR, "MM7"))
+        if (outside(cur, 0, n, "MM7"))
             return 0;
         e = entryOf(cur);
         if (e == nullptr)
@@ -175,8 +180,19 @@ int16_t PLD_BLK::routeBlock(std::vector<Sig_Mux_Type> &tables, int blockNumber, 
         return signalsIn;
     }
     Sig_Mux_Type &table = tables[static_cast<size_t>(muxType)];
+    const int entries = static_cast<int>(table.entries.size());
     std::vector<int16_t> &routeIndex = lineTables[ROUTE_INDEX];
     fill(routeIndex, -1);
+    // Per table entry the routing in which a slot last took it: an equal index
+    // is found without comparing every pair of slots.
+    if (indexStamps.size() != static_cast<size_t>(entries)) {
+        indexStamps.assign(static_cast<size_t>(entries), 0);
+        stamp = 0;
+    }
+    if (++stamp == 0) {
+        std::fill(indexStamps.begin(), indexStamps.end(), 0);
+        stamp = 1;
+    }
     const int n = lineCount;
     int i = 0;
     for (EqSignal *s : inputSignals) {
@@ -193,11 +209,16 @@ int16_t PLD_BLK::routeBlock(std::vector<Sig_Mux_Type> &tables, int blockNumber, 
         } else if (s->type == R_INP_SIG && s->partner == nullptr) {
             reporter.engineMessagef(ENGINE_ERROR, "NoInp [%s]", s->nameText());
         }
-        for (int k = i - 1; k >= 0; --k)
-            if (routeIndex[static_cast<size_t>(k)] == value)
-                reporter.engineMessagef(ENGINE_ERROR, "CHKC[%d|%d|%d]", i, value, k);
-        if (value < 0 || value >= static_cast<int>(table.entries.size()))
-            reporter.rangeCheck(true, value, 0, static_cast<int>(table.entries.size()), ENGINE_ERROR,
+        const bool inTable = value >= 0 && value < entries;
+        if (!inTable || indexStamps[static_cast<size_t>(value)] == stamp) {
+            for (int k = i - 1; k >= 0; --k)
+                if (routeIndex[static_cast<size_t>(k)] == value)
+                    reporter.engineMessagef(ENGINE_ERROR, "CHKC[%d|%d|%d]", i, value, k);
+        }
+        if (inTable)
+            indexStamps[static_cast<size_t>(value)] = stamp;
+        else
+            reporter.rangeCheck(true, value, 0, entries, ENGINE_ERROR,
                                 formatText("ALT0 [%s:%d]", s->nameText(), value).c_str());
         routeIndex[static_cast<size_t>(i)] = value;
         ++i;
@@ -335,6 +356,11 @@ int16_t Input_Matrix::feedsBlock(VOSK_Device &device, int failingBlock) {
             if (reporter.rangeCheck(true, devicePin, 0, device.pinCount(), ENGINE_ERROR, "I_Pn"))
                 continue;
             s = device.pins[static_cast<size_t>(devicePin)].signal;
+            // The register input carries the pin's input register, not the pin's
+            // signal again: counted twice, a lone pin input would make its record
+            // even and never stepped.
+            if (input >= kPinInput + p && s != nullptr)
+                s = s->regPartner;
         } else {
             if (reporter.rangeCheck(true, input, 0, owner.macrocellCount(), ENGINE_ERROR, "I_ND"))
                 continue;

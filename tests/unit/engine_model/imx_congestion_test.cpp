@@ -226,5 +226,28 @@ TEST_F(ChoiceTest, RecordsThatDoNotBearOnTheBlockStayPut) {
     EXPECT_EQ(fresh(), Lines{"7500 IMX!use"});
 }
 
+TEST_F(HandPlacedTest, ARecordWithOnePinInputFeedingTheBlockIsStepped) {
+    // The register input of the pin's position carries the pin's register (none
+    // here), not the pin's signal a second time.
+    EqSignal *in = add("IN", INPUT_SIG, 1, -1, 0);
+    feeds(in, {1});
+    load();
+    onPin(in, 0, 3);
+    Input_Matrix &r = dev().blocks[0].imx[3];
+    r.optionColumns.set({1, 2, 3, -1});
+    r.state = 1;
+    dev().buildChoiceList();
+    EXPECT_EQ(r.feedsBlock(dev(), 1), 1);
+    EXPECT_EQ(dev().nextChoice(1), 1);
+    EXPECT_EQ(r.option, 1);
+    // With its register feeding the block too, the record is even.
+    EqSignal *reg = add("R", R_INP_SIG, 2, 0, 0);
+    in->regPartner = reg;
+    feeds(reg, {1});
+    EXPECT_EQ(r.feedsBlock(dev(), 1), 0);
+    in->regPartner = nullptr;
+    EXPECT_EQ(fresh(), Lines{});
+}
+
 } // namespace
 } // namespace vosk::test
