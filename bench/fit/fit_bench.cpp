@@ -3,7 +3,8 @@
 // (reading, checks, partitioning, place and route and, after a fit, the
 // fuse map and reports). Per design: fit or no fit, the routed percentage,
 // the placement and routing attempts of the detail report and the wall time
-// of the whole process (the best of several runs, and their median). Then,
+// of the whole process (the best of several runs, and their median), and the
+// floor: the best of the same runs stopped after reading ("+H"). Then,
 // in this process, the same fits once more for the count of one-signal
 // cluster allocations that ended at their push bound.
 
@@ -99,27 +100,36 @@ int main(int argc, char **argv) {
     fs::current_path(dir);
 
     std::printf("Whole fit (VOSKFITR as a process, best and median of %d runs)\n", runs);
-    std::printf("%-8s %4s %5s %6s %7s %10s %10s %9s %9s  %s\n", "device", "use", "cells", "result", "routed", "place",
-                "route", "best ms", "median ms", "target");
+    std::printf("%-8s %4s %5s %6s %7s %10s %10s %9s %9s %9s  %s\n", "device", "use", "cells", "result", "routed",
+                "place", "route", "best ms", "median ms", "+H ms", "target");
     bool missed = false;
     for (const FitShape &shape : kShapes) {
         const std::string name = std::string("fit") + (shape.device + 4) + "_" + std::to_string(shape.percent);
         const std::string design = name + ".pla";
         std::ofstream(design, std::ios::binary) << vosk::bench::generateFitDesign(shape);
-        std::vector<double> times;
+        std::vector<double> times, floor;
         int exitCode = -1;
-        for (int r = 0; r < runs; ++r) {
-            const auto start = std::chrono::steady_clock::now();
-            const vosk::SpawnResult result = vosk::runProgram(fitter, {design, "-log", name + ".log"}, {name + ".out"});
-            const auto end = std::chrono::steady_clock::now();
-            if (!result.started) {
-                std::fprintf(stderr, "cannot start %s\n", fitter.c_str());
-                return 1;
+        // The floor: the same run stopped right after reading the design and
+        // building the device ("+H" after the input file).
+        for (const bool stopEarly : {false, true}) {
+            for (int r = 0; r < runs; ++r) {
+                std::vector<std::string> args{design, "-log", name + (stopEarly ? ".floor.log" : ".log")};
+                if (stopEarly)
+                    args.insert(args.begin() + 1, "+H");
+                const auto start = std::chrono::steady_clock::now();
+                const vosk::SpawnResult result = vosk::runProgram(fitter, args, {name + ".out"});
+                const auto end = std::chrono::steady_clock::now();
+                if (!result.started) {
+                    std::fprintf(stderr, "cannot start %s\n", fitter.c_str());
+                    return 1;
+                }
+                if (!stopEarly)
+                    exitCode = result.exitCode;
+                (stopEarly ? floor : times).push_back(std::chrono::duration<double, std::milli>(end - start).count());
             }
-            exitCode = result.exitCode;
-            times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         }
         std::sort(times.begin(), times.end());
+        std::sort(floor.begin(), floor.end());
         const std::string log = readFile(name + ".log"), report = readFile(name + ".prd");
         const std::string routed = firstMatch(log, std::regex(R"(Routing\s+(\d+)%)"));
         const std::string place = firstMatch(report, std::regex(R"(Attempts: Place \[\s*(\d+)\])"));
@@ -134,9 +144,9 @@ int main(int argc, char **argv) {
                 verdict = text;
             }
         }
-        std::printf("%-8s %3d%% %5d %6s %6s%% %10s %10s %9.1f %9.1f  %s\n", shape.device, shape.percent,
+        std::printf("%-8s %3d%% %5d %6s %6s%% %10s %10s %9.1f %9.1f %9.1f  %s\n", shape.device, shape.percent,
                     shape.pins + shape.nodes, exitCode == 0 ? "fit" : "no fit", routed.c_str(), place.c_str(),
-                    route.c_str(), times.front(), times[times.size() / 2], verdict.c_str());
+                    route.c_str(), times.front(), times[times.size() / 2], floor.front(), verdict.c_str());
     }
 
     std::printf("\nPush bound of the one-signal cluster allocation (one fit each, in this process)\n");
