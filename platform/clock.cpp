@@ -53,26 +53,11 @@ std::tm localNow() {
     return localTime(now());
 }
 
-// VOSK_TEST_CLOCK_RATE: how many monotonic seconds pass in one real second
-// (a positive number; anything else is ignored), so that end-to-end runs can
-// reach a run-time limit of a quarter of an hour in a moment.
-static double clockRate() {
-    static const double rate = [] {
-        const char *text = std::getenv("VOSK_TEST_CLOCK_RATE");
-        if (text == nullptr)
-            return 1.0;
-        char *end = nullptr;
-        const double value = std::strtod(text, &end);
-        return end != text && *end == '\0' && value > 0.0 ? value : 1.0;
-    }();
-    return rate;
-}
-
 double monotonicSeconds() {
     if (monotonicOverride())
         return monotonicOverride()();
     using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count() * clockRate();
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 void setCalendarClockForTest(std::function<std::time_t()> clock) {

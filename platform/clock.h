@@ -16,9 +16,7 @@ std::time_t now();
 std::tm localTime(std::time_t t);
 std::tm localNow();
 
-// Seconds from an arbitrary fixed origin; never goes backwards. The
-// environment variable VOSK_TEST_CLOCK_RATE (a positive number) makes it run
-// that many times faster than real time.
+// Seconds from an arbitrary fixed origin; never goes backwards.
 double monotonicSeconds();
 
 // Replace a clock for the whole process; an empty function restores it.
