@@ -248,6 +248,9 @@ TEST_F(ClusterTest, OneSignalAllocationsKeepEveryPlacedSignalCovered) {
     }
     EXPECT_GT(successes, 1000);
     EXPECT_GT(pushes, 100);
+    // A macrocell is never on the chain twice: the chain never outgrew the
+    // room it was given at the first call.
+    EXPECT_EQ(block->clusterChain.capacity(), 16u);
 }
 
 } // namespace
