@@ -228,8 +228,12 @@ public:
                     // Byte for byte against a golden file of tests/fixtures, in
                     // which @RUN@ stands for the runnable tree and @SCRATCH@ for
                     // the case's scratch directory.
+                    // With VOSK_UPDATE_GOLDEN=1 an existing output replaces the golden file.
                     const fs::path golden = fs::path(VOSK_SOURCE_DIR) / "tests/fixtures" / k.text;
                     EXPECT_TRUE(exists) << p;
+                    const char *update = std::getenv("VOSK_UPDATE_GOLDEN");
+                    if (exists && update != nullptr && std::string(update) == "1")
+                        writeFile(golden, maskDirectories(body, scratch), false);
                     EXPECT_EQ(maskDirectories(body, scratch), readFile(golden)) << p << " differs from " << golden;
                 } else if (k.kind == "file-jedec") {
                     // The tests' own JEDEC reader accepts it; the text, when given, is its QF.
