@@ -1,6 +1,7 @@
 #include "fitter/core/design/pla_design.h"
 #include "fitter/partition/partition.h"
 #include "model_fixture.h"
+#include "platform/clock.h"
 
 namespace vosk::test {
 namespace {
@@ -106,6 +107,25 @@ TEST_F(RoutingPassTest, AFullRoutingGivesAnInputTheBlockOfItsPin) {
     engine.translatePin(2, position, block, pin);
     EXPECT_EQ(free->block, block);
     EXPECT_EQ(fresh(), Lines{});
+}
+
+TEST_F(RoutingPassTest, AnIncompleteRunEndsWithItsBestRouting) {
+    add("Q", OUT_SIG, 1, 0, 3);
+    EqSignal *a = input("A", 9);
+    EqSignal *b = input("B", 10);
+    oneLineForAll();
+    engine.deadline = monotonicSeconds() + 0.1;
+    EXPECT_EQ(placeAndRoute(engine, head, count).runStatus, 2);
+    EXPECT_EQ(dev().routedPercent, 50);
+    // The restored placement is the one that routed half: both inputs on pins.
+    for (EqSignal *s : {a, b}) {
+        ASSERT_GE(s->curNode, 0) << s->nameText();
+        EXPECT_EQ(dev().pins[static_cast<size_t>(s->curNode)].signal, s);
+    }
+    const Lines messages = fresh();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "7502 Design 50% routed"), messages.end());
+    for (const std::string &m : messages)
+        EXPECT_EQ(m.find("InSig"), std::string::npos) << m;
 }
 
 TEST_F(RoutingPassTest, FeedbackLowersTheMostFailedBlocksFaninLimit) {
