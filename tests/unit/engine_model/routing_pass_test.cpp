@@ -2,6 +2,8 @@
 #include "fitter/partition/partition.h"
 #include "model_fixture.h"
 #include "platform/clock.h"
+#include "platform/format.h"
+#include "tests/support/scripted_console.h"
 
 namespace vosk::test {
 namespace {
@@ -75,6 +77,35 @@ TEST_F(RoutingPassTest, TheRouteAttemptLimitEndsThePass) {
         // The signal on the contested line can move to another pin.
         EXPECT_TRUE(hint == a || hint == b);
     }
+    EXPECT_EQ(fresh(), Lines{});
+}
+
+TEST_F(RoutingPassTest, TheDriversPassShowsItsProgressTheQuietPassNot) {
+    add("Q", OUT_SIG, 1, 0, 3);
+    input("A", 9);
+    input("B", 10);
+    ASSERT_EQ(placeAndRoute(engine, head, count).runStatus, 4);
+    ScriptedConsole console;
+    console.screen = true;
+    engine.console = &console;
+    int16_t failing = 0;
+    EqSignal *hint = nullptr;
+    const std::string plc = formatText(" Plc [%8lld] Rte [       0]", static_cast<long long>(dev().placeAttempts));
+
+    engine.setEngineDebugFlags(1u << 11, 0);
+    EXPECT_EQ(again(0, failing, hint), 10);
+    EXPECT_TRUE(console.rows.empty());
+    EXPECT_EQ(again(1, failing, hint), 10);
+    EXPECT_EQ(console.rows, (std::vector<std::string>{plc + " 2/2 (100%) routed   ", plc + " Place/Route successful"}));
+
+    // One failed attempt (limit 1) on the error stream: the failing block,
+    // the routed count and the best percentage.
+    oneLineForAll();
+    engine.setEngineDebugFlags((1u << 10) | (1u << 14) | 1u, 0);
+    dev().routedPercent = 0;
+    EXPECT_EQ(again(1, failing, hint), 11);
+    EXPECT_EQ(console.progress, (std::vector<std::string>{plc.substr(1) + "  0   1/  2 ( 50%) routed   \r"}));
+    engine.console = &processConsole();
     EXPECT_EQ(fresh(), Lines{});
 }
 
