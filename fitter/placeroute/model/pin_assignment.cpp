@@ -1,10 +1,10 @@
 // The block's output macrocells to its I/O pins, the resource check before
 // the search, and the output routing of free I/O positions. Entries that the
-// first fit leaves without a pin are matched by augmenting paths over the
-// macrocells' output-switch lists.
+// first fit leaves without a pin, and free positions that need a macrocell,
+// are matched by the routing's augmenting path, with the taken vertices
+// flagged so that it never moves them.
 
 #include <algorithm>
-#include <functional>
 
 #include "fitter/placeroute/model/block.h"
 #include "fitter/placeroute/model/device.h"
@@ -21,26 +21,6 @@ char letter(int block) {
 }
 bool isOutputType(int type) {
     return type == OUT_SIG || (type >= IO_SIG && type <= IO_PNfdbk);
-}
-
-// Kuhn's augmenting path: left vertex `left` takes a right vertex from its
-// candidates, moving others along an alternating path. owner: right -> left.
-bool augment(int left, const std::function<const std::vector<int16_t> &(int)> &candidates,
-             const std::function<bool(int)> &usable, std::vector<int> &owner, std::vector<int> &assigned,
-             std::vector<char> &visited) {
-    for (int16_t right : candidates(left)) {
-        if (right < 0 || static_cast<size_t>(right) >= owner.size() || visited[static_cast<size_t>(right)] ||
-            !usable(right))
-            continue;
-        visited[static_cast<size_t>(right)] = 1;
-        const int holder = owner[static_cast<size_t>(right)];
-        if (holder == -1 || augment(holder, candidates, usable, owner, assigned, visited)) {
-            owner[static_cast<size_t>(right)] = left;
-            assigned[static_cast<size_t>(left)] = right;
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -65,15 +45,24 @@ int16_t PLD_BLK::assignNodesToPins() {
                             ENGINE_ERROR, "OMXc"))
         return 0;
     const int pinsPerBlock = dev->ioPinsPerBlock;
+    const int n = std::max<int>(outputCount, 0);
+    std::vector<int16_t> &entryCell = outputTables[0];
+    std::vector<int16_t> &pinFixed = outputTables[1];
+    std::vector<int16_t> &pinEntry = outputTables[2];
+    std::vector<int16_t> &entryPin = outputTables[3];
+    for (std::vector<int16_t> &table : outputTables)
+        table.assign(static_cast<size_t>(n), -1);
     auto devicePinOf = [&](int local) {
         int16_t position = static_cast<int16_t>(local), block = blockIndex, devicePin = -1;
         engine_->translatePin(1, position, block, devicePin);
         return devicePin;
     };
+    // A local pin of the block that indexes the tables, else -1.
     auto localOf = [&](int devicePin) {
         int16_t position = -1, block = -1, pin = static_cast<int16_t>(devicePin);
         engine_->translatePin(2, position, block, pin);
-        return block == blockIndex ? position : static_cast<int16_t>(-1);
+        return block == blockIndex && position >= 0 && position < std::min(pinsPerBlock, n) ? position
+                                                                                            : static_cast<int16_t>(-1);
     };
     auto drivesList = [&](int macrocell) -> const std::vector<int16_t> & {
         static const std::vector<int16_t> none;
@@ -82,28 +71,28 @@ int16_t PLD_BLK::assignNodesToPins() {
             return none;
         return dev->outputSwitchLists[static_cast<size_t>(cls)].values();
     };
-    std::vector<int> entryCell, entryPin;
-    std::vector<int> pinEntry(static_cast<size_t>(std::max(pinsPerBlock, 0)), -1);
-    std::vector<int> pinFixed(pinEntry.size(), -1);
+    int entries = 0;
+    bool outputWithoutEntry = false;
     for (int i = 0; i < macrocellCount(); ++i) {
         MacrocellSlot &slot = macrocells[static_cast<size_t>(i)];
         EqSignal *s = slot.signal;
         if (s == nullptr || !isOutputType(s->type))
             continue;
-        const int e = static_cast<int>(entryCell.size());
-        if (e >= outputCount && outputCount > 0)
-            reporter.engineMessage(ENGINE_ERROR, "OMXz");
-        entryCell.push_back(i);
-        entryPin.push_back(-1);
+        if (reporter.rangeCheck(true, entries, 0, n, ENGINE_ERROR, "OMXz")) {
+            outputWithoutEntry = true;
+            continue;
+        }
+        const int e = entries++;
+        entryCell[static_cast<size_t>(e)] = static_cast<int16_t>(i);
         if (slot.pin != -1) {
             const int16_t p = localOf(slot.pin);
             if (dev->pins[static_cast<size_t>(slot.pin)].signal != s)
                 reporter.engineMessagef(ENGINE_ERROR, "prevpin=node[%d:%d]", slot.pin, i);
-            if (p >= 0 && p < pinsPerBlock) {
-                pinEntry[static_cast<size_t>(p)] = e;
+            if (p >= 0) {
+                pinEntry[static_cast<size_t>(p)] = static_cast<int16_t>(e);
                 entryPin[static_cast<size_t>(e)] = p;
                 if (s->pin == slot.pin)
-                    pinFixed[static_cast<size_t>(p)] = e;
+                    pinFixed[static_cast<size_t>(p)] = static_cast<int16_t>(e);
                 else if (s->pin != -1)
                     reporter.engineMessage(ENGINE_ERROR, "PrL");
             }
@@ -115,12 +104,12 @@ int16_t PLD_BLK::assignNodesToPins() {
         if (s->pin == -1) {
             for (int16_t p : list) {
                 const int16_t devicePin = devicePinOf(p);
-                if (devicePin < 0 || p >= pinsPerBlock)
+                if (devicePin < 0 || p < 0 || p >= std::min(pinsPerBlock, n))
                     continue;
                 const Dev_Pin &pin = dev->pins[static_cast<size_t>(devicePin)];
                 if (pin.signal == nullptr && pin.nodeTie == -1 && pinEntry[static_cast<size_t>(p)] == -1) {
                     assignPin(i, devicePin);
-                    pinEntry[static_cast<size_t>(p)] = e;
+                    pinEntry[static_cast<size_t>(p)] = static_cast<int16_t>(e);
                     entryPin[static_cast<size_t>(e)] = p;
                     break;
                 }
@@ -128,7 +117,7 @@ int16_t PLD_BLK::assignNodesToPins() {
             continue;
         }
         const int16_t p = localOf(s->pin);
-        if (p < 0 || p >= pinsPerBlock) {
+        if (p < 0) {
             reporter.engineMessage(ENGINE_ERROR, "sig!=blk");
             continue;
         }
@@ -136,7 +125,7 @@ int16_t PLD_BLK::assignNodesToPins() {
         const bool inList = std::find(list.begin(), list.end(), p) != list.end();
         if (inList && pin.nodeTie == -1 && (pin.signal == nullptr || pin.signal == s)) {
             assignPin(i, s->pin);
-            pinFixed[static_cast<size_t>(p)] = pinEntry[static_cast<size_t>(p)] = e;
+            pinFixed[static_cast<size_t>(p)] = pinEntry[static_cast<size_t>(p)] = static_cast<int16_t>(e);
             entryPin[static_cast<size_t>(e)] = p;
             continue;
         }
@@ -149,61 +138,59 @@ int16_t PLD_BLK::assignNodesToPins() {
             reporter.engineMessagef(ENGINE_ERROR, "More than 1 sig/nd fixed to IO pin [%d]", s->pin);
             continue;
         }
-        removeSignal(macrocells[static_cast<size_t>(entryCell[static_cast<size_t>(k)])].signal,
-                     entryCell[static_cast<size_t>(k)], 0);
+        const int16_t holder = entryCell[static_cast<size_t>(k)];
+        removeSignal(macrocells[static_cast<size_t>(holder)].signal, holder, 0);
         entryPin[static_cast<size_t>(k)] = -1;
         assignPin(i, s->pin);
-        pinFixed[static_cast<size_t>(p)] = pinEntry[static_cast<size_t>(p)] = e;
+        pinFixed[static_cast<size_t>(p)] = pinEntry[static_cast<size_t>(p)] = static_cast<int16_t>(e);
         entryPin[static_cast<size_t>(e)] = p;
     }
-    const int entries = static_cast<int>(entryCell.size());
-    if (std::all_of(entryPin.begin(), entryPin.end(), [](int p) { return p >= 0; }))
-        return 1;
+    auto unassigned = [&] {
+        return static_cast<int>(std::count(entryPin.begin(), entryPin.begin() + entries, int16_t(-1)));
+    };
+    if (unassigned() == 0)
+        return outputWithoutEntry ? 0 : 1;
 
-    // Match the entries without a fixed pin again, around the fixed ones and
-    // around pins that carry other signals.
-    std::vector<int> owner(pinEntry.size(), -1);
+    // The entries without a fixed pin are matched again, around the fixed
+    // pins and around pins that carry other signals: those are blocked by
+    // their own number, which the matching never moves.
     for (int e = 0; e < entries; ++e) {
         const int p = entryPin[static_cast<size_t>(e)];
-        const bool fixed = p >= 0 && pinFixed[static_cast<size_t>(p)] == e;
-        if (p >= 0 && !fixed)
-            removeSignal(macrocells[static_cast<size_t>(entryCell[static_cast<size_t>(e)])].signal,
-                         entryCell[static_cast<size_t>(e)], 0);
-        if (p >= 0)
-            owner[static_cast<size_t>(p)] = e;
+        if (p >= 0 && pinFixed[static_cast<size_t>(p)] != e) {
+            const int16_t cell = entryCell[static_cast<size_t>(e)];
+            removeSignal(macrocells[static_cast<size_t>(cell)].signal, cell, 0);
+        }
     }
-    std::vector<char> blocked(pinEntry.size(), 0);
-    for (int p = 0; p < pinsPerBlock; ++p) {
+    for (int p = 0; p < std::min(pinsPerBlock, n); ++p) {
         const int16_t devicePin = devicePinOf(p);
-        if (devicePin < 0)
+        if (reporter.rangeCheck(true, devicePin, 0, dev->pinCount(), ENGINE_ERROR, "prepin>max0"))
             continue;
         const Dev_Pin &pin = dev->pins[static_cast<size_t>(devicePin)];
         if ((pin.signal != nullptr || pin.nodeTie != -1) && pinFixed[static_cast<size_t>(p)] == -1)
-            blocked[static_cast<size_t>(p)] = 1;
+            pinFixed[static_cast<size_t>(p)] = pinEntry[static_cast<size_t>(p)] = static_cast<int16_t>(p);
     }
-    auto candidates = [&](int e) -> const std::vector<int16_t> & {
-        return drivesList(entryCell[static_cast<size_t>(e)]);
-    };
-    auto usable = [&](int p) { return !blocked[static_cast<size_t>(p)] && pinFixed[static_cast<size_t>(p)] == -1; };
-    int unassigned = 0;
-    for (int e = 0; e < entries; ++e) {
-        if (entryPin[static_cast<size_t>(e)] >= 0)
-            continue;
-        std::vector<char> visited(pinEntry.size(), 0);
-        if (!augment(e, candidates, usable, owner, entryPin, visited))
-            ++unassigned;
-    }
-    if (unassigned > 0)
+    // An entry's candidates are the pins its macrocell drives, in the
+    // block's copy of the output-switch lists.
+    Sig_Mux_Type &set = dev->switchCopies[static_cast<size_t>(outputSet)];
+    std::vector<int16_t> routeIndex(static_cast<size_t>(n), -1);
+    for (int e = 0; e < entries; ++e)
+        routeIndex[static_cast<size_t>(e)] =
+            macrocells[static_cast<size_t>(entryCell[static_cast<size_t>(e)])].outputClass;
+    int left = unassigned() + (outputWithoutEntry ? 1 : 0);
+    for (int e = 0; e < n && entryCell[static_cast<size_t>(e)] != -1; ++e)
+        if (entryPin[static_cast<size_t>(e)] == -1 &&
+            augmentingPath(reporter, n, routeIndex.data(), pinFixed.data(), pinEntry.data(), entryPin.data(),
+                           outputTables[4].data(), outputTables[5].data(), e, set, 1) == 1)
+            --left;
+    if (left > 0)
         return 0;
     for (int e = 0; e < entries; ++e) {
         const int p = entryPin[static_cast<size_t>(e)];
         if (pinFixed[static_cast<size_t>(p)] == e)
             continue;
         const int16_t devicePin = devicePinOf(p);
-        if (devicePin < 0) {
-            reporter.engineMessage(ENGINE_ERROR, "CP1");
+        if (reporter.rangeCheck(true, devicePin, 0, dev->pinCount(), ENGINE_ERROR, "CP1"))
             continue;
-        }
         assignPin(entryCell[static_cast<size_t>(e)], devicePin);
     }
     return 1;
@@ -347,36 +334,21 @@ int16_t VOSK_Device::routeOutputs(int b, const std::vector<int16_t> &freePositio
     const PLD_BLK &block = blocks[static_cast<size_t>(b)];
     if (reporter.rangeCheck(true, block.outputRouting, 0, static_cast<int>(outputTables.size()), ENGINE_ERROR, "DiN"))
         return 0;
-    const Sig_Mux_Type &table = outputTables[static_cast<size_t>(block.outputRouting)];
+    Sig_Mux_Type &table = outputTables[static_cast<size_t>(block.outputRouting)];
+    // Left vertices are the free positions, right vertices the macrocells;
+    // a used macrocell is its own owner and, flagged, is never moved.
     const int m = static_cast<int>(useMarks.size());
-    std::vector<int> owner(static_cast<size_t>(m), -1);
-    std::vector<int> assigned(freePositions.size(), -1);
+    std::vector<int16_t> owner(static_cast<size_t>(m), -1), saved(owner), parent(owner), positions(owner);
+    std::copy_n(freePositions.begin(), std::min<size_t>(freePositions.size(), owner.size()), positions.begin());
     for (int k = 0; k < m; ++k)
         if (useMarks[static_cast<size_t>(k)] >= 0)
-            owner[static_cast<size_t>(k)] = -2; // taken, never moved
-    std::vector<std::vector<int16_t>> firstChoices;
-    for (int16_t position : freePositions) {
-        if (position < 0 || static_cast<size_t>(position) >= table.entries.size()) {
-            firstChoices.emplace_back();
-            continue;
-        }
-        const Sig_Mux_Type::Entry &entry = table.entries[static_cast<size_t>(position)];
-        firstChoices.emplace_back(
-            entry.values.begin(),
-            entry.values.begin() +
-                std::min<size_t>(entry.values.size(), static_cast<size_t>(std::max<int16_t>(entry.u, 0))));
-    }
-    auto candidates = [&](int left) -> const std::vector<int16_t> & { return firstChoices[static_cast<size_t>(left)]; };
-    auto usable = [&](int right) { return owner[static_cast<size_t>(right)] != -2; };
-    result.assign(freePositions.size(), -1);
-    for (size_t i = 0; i < freePositions.size() && static_cast<int>(i) < m && freePositions[i] >= 0; ++i) {
-        std::vector<char> visited(static_cast<size_t>(m), 0);
-        if (!augment(static_cast<int>(i), candidates, usable, owner, assigned, visited))
-            return 0;
-    }
-    for (size_t i = 0; i < assigned.size(); ++i)
-        result[i] = static_cast<int16_t>(assigned[i]);
-    return 1;
+            owner[static_cast<size_t>(k)] = static_cast<int16_t>(k);
+    result.assign(static_cast<size_t>(std::max<size_t>(owner.size(), freePositions.size())), -1);
+    int16_t routed = 1;
+    for (int i = 0; i < m && positions[static_cast<size_t>(i)] >= 0 && routed == 1; ++i)
+        routed = augmentingPath(reporter, m, positions.data(), useMarks.data(), owner.data(), result.data(),
+                                saved.data(), parent.data(), i, table, 1);
+    return routed;
 }
 
 } // namespace vosk
