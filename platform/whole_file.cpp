@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -113,6 +114,12 @@ bool writeWholeFile(const std::string &hostPath, std::string_view content) {
     if (!content.empty() && std::fwrite(content.data(), 1, content.size(), writer.stream()) != content.size())
         return false;
     return writer.commit();
+}
+
+void removeStaleTarget(const std::string &hostPath) {
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(hostPath, ignored))
+        std::filesystem::remove(hostPath, ignored);
 }
 
 } // namespace vosk

@@ -42,4 +42,8 @@ void removePendingOutputFiles();
 // Writes content as the whole of hostPath through a WholeFileWriter.
 bool writeWholeFile(const std::string &hostPath, std::string_view content);
 
+// After a write of hostPath failed: removes an older file of that name (a
+// directory stays), so that no stale file is taken for this run's.
+void removeStaleTarget(const std::string &hostPath);
+
 } // namespace vosk

@@ -4,7 +4,6 @@
 // are written whole at the end, so a stop part-way leaves no half report.
 #include <cerrno>
 #include <ctime>
-#include <filesystem>
 
 #include "fitter/core/design/pla_design.h"
 #include "fitter/core/device/device.h"
@@ -225,11 +224,8 @@ void REPORT::writeFiles() {
         const std::optional<std::string> host = dosToHostPath(dosName);
         if (host && writeWholeFile(*host, withCrLf(text)))
             return;
-        if (host) {
-            std::error_code ignored;
-            if (!std::filesystem::is_directory(*host, ignored))
-                std::filesystem::remove(*host, ignored);
-        }
+        if (host)
+            removeStaleTarget(*host);
         msgSys().msg(9002).putString(dosName).apply(endMsg);
     };
     writeOne(rptPath, rptStream);

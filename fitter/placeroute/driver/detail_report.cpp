@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <numeric>
 
+#include "fitter/core/messages/msgsys.h"
 #include "fitter/placeroute/driver/cluster_tables.h"
 #include "fitter/placeroute/driver/report_queries.h"
 #include "fitter/placeroute/driver/report_tables.h"
 #include "fitter/placeroute/model/device.h"
 #include "platform/format.h"
+#include "platform/whole_file.h"
 
 namespace vosk {
 
@@ -291,12 +293,16 @@ bool writeDetailReportFile(PlaceRouteEngine &engine, int16_t code, const std::st
     writeDetailReport(engine, text, code, lastText, reason, inputs, placed, 1);
     EngineOutFile file;
     const std::string name = PlaceRouteEngine::engineFileName(engine.designName, ".prd");
-    if (!file.open(name)) {
-        engine.reporter.engineMessagef(ENGINE_WARNING, "%s: cannot open %s", "Voskan", name.c_str());
-        return false;
+    if (file.open(name)) {
+        file.write(text);
+        if (file.close())
+            return true;
     }
-    file.write(text);
-    return file.close();
+    // As for the fitting report's files: no older report is left to pass
+    // for this run's.
+    removeStaleTarget(name);
+    msgSys().msg(9002).putString(name).apply(endMsg);
+    return false;
 }
 
 } // namespace vosk
