@@ -66,6 +66,59 @@ TEST_F(PlacementTest, SpreadPlacementVisitsOneReachLengthApart) {
     EXPECT_EQ(s->curNode, 0);
 }
 
+TEST_F(PlacementTest, SpreadPlacementWithAReachLengthThatLeavesAnUnevenTail) {
+    engine.setEngineDebugFlags(1u << 19, 0);
+    block->maxListLength = 3;
+    EqSignal *s = own("S", 2);
+    EqSignal *failed = nullptr;
+    ASSERT_EQ(block->placeSignals(0, -1, failed), 1);
+    int16_t cursor = 0;
+    const Int_Array *list = s->candidateList(cursor);
+    ASSERT_NE(list, nullptr);
+    const std::vector<int16_t> expected{0, 3, 6, 9, 12, 15, 1, 4, 7, 10, 13, 2, 5, 8, 11, 14};
+    EXPECT_EQ(list->values(), expected);
+}
+
+// The statistics line of bit 17: only for a signal that finds no macrocell
+// while the block's free terms cover the demand. A one-term first signal makes
+// the demand 1; the second signal's fixed node is already taken.
+TEST_F(PlacementTest, TheStatisticsLineOnlyWhenTheFreeTermsCoverTheDemand) {
+    struct Case {
+        const char *name;
+        uint32_t flags;
+        bool coverable;
+        bool line;
+    };
+    for (const Case &c : {Case{"bit 17, covered", 1u << 17, true, true}, Case{"no bit 17", 0, true, false},
+                          Case{"bit 17 and bit 16", (1u << 17) | (1u << 16), true, false},
+                          Case{"bit 17, short of terms", 1u << 17, false, false}}) {
+        SCOPED_TRACE(c.name);
+        block->resetTables();
+        records.clear();
+        engine.switches = EngineSwitches{};
+        engine.setEngineDebugFlags(c.flags, 0);
+        if (c.coverable) {
+            own("ONE", 1);
+            own("N", 2)->node = 0;
+        } else {
+            for (const char *name : {"B1", "B2", "B3", "B4", "B5"})
+                own(name, 20);
+        }
+        block->productTermSlack();
+        EqSignal *failed = nullptr;
+        testing::internal::CaptureStdout();
+        const int16_t result = block->placeSignals(0, -1, failed);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(result, 1);
+        if (c.line) {
+            EXPECT_EQ(out.rfind("\nBlk [A] RLog [  1] mPTs [ 79] = rXOR [  0] XCnt [", 0), 0u) << out;
+            EXPECT_TRUE(out.ends_with("] Pack [1] use_GA [N]")) << out;
+        } else
+            EXPECT_EQ(out.find("RLog"), std::string::npos) << out;
+        fresh();
+    }
+}
+
 TEST_F(PlacementTest, AFixedNodeIsTheOnlyCandidateAndOneOutsideIsReported) {
     EqSignal *s = own("N", 3);
     s->node = 7;

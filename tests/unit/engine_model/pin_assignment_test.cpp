@@ -65,6 +65,58 @@ TEST_F(PinAssignmentTest, AnOutputLeftOverAfterTheMatching) {
     EXPECT_EQ(block->assignNodesToPins(), 0);
 }
 
+// Pins 0 to 5 carry inputs; F on macrocell 11 is fixed to pin 6, A on 12
+// takes pin 7 at the first fit, and B on 13 (pins 0, 5, 6, 7) is left over:
+// the matching cannot move A (its pins 4 to 6 are held).
+TEST_F(PinAssignmentTest, AnOutputLeftOverAfterTheMatchingKeepsTheFixedPin) {
+    for (int position = 0; position < 6; ++position) {
+        records.push_back(std::make_unique<EqSignal>(engine.reporter));
+        EqSignal *in = records.back().get();
+        in->type = INPUT_SIG;
+        in->block = -1;
+        dev->pins[static_cast<size_t>(devicePin(position))].signal = in;
+    }
+    ASSERT_EQ(dev->outputSwitchLists[static_cast<size_t>(block->macrocells[13].outputClass)].values(),
+              (std::vector<int16_t>{0, 5, 6, 7}));
+    EqSignal *f = placed("F", 11, devicePin(6));
+    placed("A", 12);
+    placed("B", 13);
+    EXPECT_EQ(block->assignNodesToPins(), 0);
+    EXPECT_EQ(block->macrocells[11].pin, devicePin(6));
+    EXPECT_EQ(dev->pins[static_cast<size_t>(devicePin(6))].signal, f);
+    EXPECT_EQ(block->macrocells[13].pin, -1);
+    EXPECT_EQ(fresh(), Lines{});
+}
+
+// Output routing of free positions to unused macrocells: a used macrocell is
+// never moved, one that the routing took itself is moved to serve a later
+// position. x is the first choice that positions 0 and 1 share, c a later
+// choice of position 0 alone; every other macrocell is used.
+TEST_F(PinAssignmentTest, OutputRoutingMovesOnlyWhatItTook) {
+    const Sig_Mux_Type &table = dev->outputTables[static_cast<size_t>(block->outputRouting)];
+    auto firstChoices = [&](int position) {
+        const Sig_Mux_Type::Entry &e = table.entries[static_cast<size_t>(position)];
+        return std::vector<int16_t>(e.values.begin(), e.values.begin() + e.u);
+    };
+    const std::vector<int16_t> first0 = firstChoices(0), first1 = firstChoices(1);
+    auto in1 = [&](int16_t m) { return std::find(first1.begin(), first1.end(), m) != first1.end(); };
+    const auto x = std::find_if(first0.begin(), first0.end(), in1);
+    ASSERT_NE(x, first0.end());
+    const auto c = std::find_if(x + 1, first0.end(), [&](int16_t m) { return !in1(m); });
+    ASSERT_NE(c, first0.end());
+    std::vector<int16_t> marks(16, 1), result;
+    marks[static_cast<size_t>(*x)] = marks[static_cast<size_t>(*c)] = -1;
+
+    EXPECT_EQ(dev->routeOutputs(0, {0, -1}, marks, result), 1);
+    EXPECT_EQ(result[0], *x);
+    EXPECT_EQ(dev->routeOutputs(0, {0, 1, -1}, marks, result), 1);
+    EXPECT_EQ(result[0], *c);
+    EXPECT_EQ(result[1], *x);
+    marks[static_cast<size_t>(*x)] = 1;
+    EXPECT_EQ(dev->routeOutputs(0, {0, 1, -1}, marks, result), 0);
+    EXPECT_EQ(fresh(), Lines{});
+}
+
 TEST_F(PinAssignmentTest, PinCapacityAndTheAlternationLimit) {
     for (int cell = 0; cell < 6; ++cell)
         placed("O", cell);
@@ -81,6 +133,29 @@ TEST_F(PinAssignmentTest, PinCapacityAndTheAlternationLimit) {
     EXPECT_EQ(dev->routeOutputs(0, {}, std::vector<int16_t>(16, -1), result), 1);
     EXPECT_EQ(dev->routeOutputs(0, {0, 1, -1}, std::vector<int16_t>(16, -1), result), 1);
     EXPECT_NE(result[0], result[1]);
+}
+
+// The limit is 300 when the usable pins (types 3 to 8) exceed the signals
+// that need a pin (a buried node needs none) by 6 or more, else 50.
+using AlternationLimitTest = HandPlacedTest;
+
+TEST_F(AlternationLimitTest, SixSparePinsGive300AndFiveGive50) {
+    add("O", OUT_SIG, 1, 0, 1);
+    add("I", INPUT_SIG, 2, -1, 0);
+    add("C", CLOCK_SIG, 3, -1, 0);
+    add("N", INTR_SIG, 4, 0, 1);
+    load();
+    const int needing = 3;
+    for (const auto &[spare, limit] : {std::pair{6, 300}, std::pair{5, 50}}) {
+        int usable = 0;
+        for (Dev_Pin &pin : dev().pins)
+            if (pin.type >= 3 && pin.type <= 8 && ++usable > needing + spare)
+                pin.type = 1;
+        ASSERT_GE(usable, needing + spare);
+        std::string reason;
+        ASSERT_TRUE(dev().checkResources(reason)) << reason;
+        EXPECT_EQ(dev().alternationLimit, limit) << spare << " spare pins";
+    }
 }
 
 } // namespace

@@ -38,6 +38,8 @@ TEST_F(SearchTest, AFifthLeavesTheBlockShortOfTerms) {
     for (const std::string &m : messages)
         reasonSeen = reasonSeen || m.find("Not enough PTs in block [A] for sig [BIG].") != std::string::npos;
     EXPECT_TRUE(reasonSeen) << messages.front();
+    // Short of terms (2), not merely failing (0): both give the same reason.
+    EXPECT_EQ(engine.device->blockSearchState[0], 2);
 }
 
 TEST_F(SearchTest, ResourceCheckFailsOnTooManyOutputs) {

@@ -179,6 +179,11 @@ TEST_F(ReportQueryTest, FuseMapQueriesCheckTheirRangesAndAnswerWithoutDevice) {
     EXPECT_EQ(blockArrayInput(engine, 0, 0, a, b, c, d, e), 0); // block A has no inputs
     EXPECT_EQ(fresh(), (Lines{"7502 [8:0:8]", "7500 st>d", "7502 [16:0:16]", "7500 nd>m", "7502 [-1:0:8]", "7500 BkM",
                               "7502 [8:0:8]", "7500 CSM", "7502 [0:0:0]", "7500 RGx"}));
+    // A block whose multiplexer type lies outside the device's.
+    const int16_t types = static_cast<int16_t>(engine.device->muxTypes.size());
+    engine.device->blocks[0].muxType = types;
+    EXPECT_EQ(engine.device->lineSource(0, 0, a, b, c, d, e), 0);
+    EXPECT_EQ(fresh(), (Lines{formatText("7502 [%d:0:%d]", types, types), "7500 MxC"}));
     engine.device.reset();
     a = b = c = 7;
     EXPECT_EQ(signalLocation(engine, "Q", a, b, c), 0);
