@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace vosk::test {
@@ -164,12 +165,38 @@ bool TmuxSession::ended() {
     return tmux({"display-message", "-p", "-t", "t", "#{pane_dead}"}).rfind("1", 0) == 0;
 }
 
+// The exit status that the kernel keeps for an ended process its parent has
+// not reaped yet (the last field of /proc/<pid>/stat, in waitpid's form);
+// -1 while it runs, or when it ended by a signal.
+static int zombieExitCode(const std::string &pid) {
+    std::ifstream in("/proc/" + pid + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const size_t name = line.rfind(')');
+    if (name == std::string::npos || line.compare(name, 4, ") Z ") != 0)
+        return -1;
+    const size_t last = line.find_last_not_of(" \n");
+    const size_t field = line.find_last_of(' ', last);
+    const int status = std::atoi(line.c_str() + field + 1);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 int TmuxSession::waitExit(int timeoutMs) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < until) {
-        std::string s = tmux({"display-message", "-p", "-t", "t", "#{pane_dead} #{pane_dead_status}"});
-        if (s.rfind("1 ", 0) == 0)
-            return std::atoi(s.c_str() + 2);
+        // tmux marks the pane dead when its terminal closes and fills in the
+        // status only once it has reaped the program: until then the status
+        // reads empty, not 0. At times it leaves the ended program unreaped
+        // (a zombie) for good; the kernel's record of the status is read then.
+        std::istringstream fields(
+            tmux({"display-message", "-p", "-t", "t", "#{pane_dead} #{pane_pid} #{pane_dead_status}"}));
+        std::string dead, pid, status;
+        fields >> dead >> pid >> status;
+        if (dead == "1" && !status.empty())
+            return std::atoi(status.c_str());
+        if (dead == "1")
+            if (const int code = zombieExitCode(pid); code >= 0)
+                return code;
         pause();
     }
     return -1;

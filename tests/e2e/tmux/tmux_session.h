@@ -40,7 +40,8 @@ public:
     bool waitFor(const std::string &text, int timeoutMs = 5000);
     // Waits until row n is exactly text.
     bool waitForRow(int n, const std::string &text, int timeoutMs = 5000);
-    // Waits for the program to end; its exit code, or -1 on timeout.
+    // Waits for the program to end; its exit code, or -1 on timeout (or when
+    // it ended by a signal).
     int waitExit(int timeoutMs = 5000);
     bool ended();
 
