@@ -13,12 +13,10 @@
 #include "fitter/output/assembly/asm_fuse_form.h"
 #include "fitter/output/fuse_map/fuse_map_step.h"
 #include "fitter/output/jedec/jedec_writer.h"
-#include "fitter/placeroute/model/device.h"
-#include "fitter/placeroute/model/engine.h"
 
 namespace vosk {
 
-void routeFreeOutputs(asm_fuse_form &form, PlaceRouteEngine &engine) {
+void routeFreeOutputs(asm_fuse_form &form, FitQueries &queries) {
     const device &dev = form.dev();
     const uint16_t cells = dev.macrocellsPerBlock();
     std::vector<int16_t> freePositions(cells, -1), useMarks(cells, -1), result(cells, -1);
@@ -33,11 +31,7 @@ void routeFreeOutputs(asm_fuse_form &form, PlaceRouteEngine &engine) {
     for (uint16_t j = 0; j < cells; ++j)
         if (form.cell(form.curBlock, j).cellUse == 2)
             useMarks[j] = 1;
-    if (!engine.device) {
-        internalError();
-        return;
-    }
-    const int16_t routed = engine.device->routeOutputs(form.curBlock, freePositions, useMarks, result);
+    const int16_t routed = queries.routeOutputs(form.curBlock, freePositions, useMarks, result);
     for (uint16_t i = 0; i < cells; ++i) {
         form.routedCells[i] = uint16_t(useMarks[i]);
         form.routeResult[i] = uint16_t(i < result.size() ? result[i] : -1);
@@ -73,7 +67,9 @@ void assembleObject(asm_fuse_form &f, const device &dev) {
     registerRec *reg = f.curRegister;
     if (reg && p.primaryTerm() != kTermNone) {
         if (p.kind() != 9 && reg->number() == 0) {
+            // Left in the list, its terms would go to the cell of node 0.
             msgSys().msg(4523).apply(endMsg);
+            f.removeBlockObject(f.curIndex);
             return;
         }
         const uint16_t node = p.kind() == 9 ? p.number() : reg->number();
@@ -115,7 +111,7 @@ void assembleObject(asm_fuse_form &f, const device &dev) {
 
 } // namespace
 
-bool assembleFuseMap(asm_fuse_form &f, logicalDsgn &design, RoutingTable &table, PlaceRouteEngine &engine,
+bool assembleFuseMap(asm_fuse_form &f, logicalDsgn &design, RoutingTable &table, FitQueries &queries,
                      const std::string &banner) {
     std::fflush(nullptr);
     msgSys().msg(4535).apply(endMsg);
@@ -149,15 +145,22 @@ bool assembleFuseMap(asm_fuse_form &f, logicalDsgn &design, RoutingTable &table,
         }
         if (f.listCount) {
             f.allocateClusterTerms();
-            routeFreeOutputs(f, engine);
+            routeFreeOutputs(f, queries);
         }
         f.finishBlock();
     }
     if (msgSys().errorCount() != 0) {
+        removeJedecFiles(f);
         msgSys().msg(4531).apply(endMsg);
         return false;
     }
     return writeJedecFile(f, banner);
+}
+
+bool assembleFuseMap(asm_fuse_form &f, logicalDsgn &design, RoutingTable &table, PlaceRouteEngine &engine,
+                     const std::string &banner) {
+    EngineQueries queries(engine, design.partition);
+    return assembleFuseMap(f, design, table, queries, banner);
 }
 
 } // namespace vosk

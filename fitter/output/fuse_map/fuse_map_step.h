@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fitter/output/assembly/block_routing.h"
+#include "fitter/output/fuse_map/fit_queries.h"
 
 namespace vosk {
 
@@ -18,17 +19,22 @@ class PlaceRouteEngine;
 
 // Writes each placed symbol's routed pin or node number, block and feedback
 // code into the design's placement objects and registers (4539, 4540, 4548).
+int applyRoutedPlacement(logicalDsgn &design, const device &dev, FitQueries &queries);
 int applyRoutedPlacement(logicalDsgn &design, const device &dev, PlaceRouteEngine &engine);
 
 // The routing table: per block the cluster owners (4541), the array inputs
 // (4529, 4544) and the clock-use record from the design's partition.
+std::unique_ptr<RoutingTable> collectBlockRouting(logicalDsgn &design, const device &dev, FitQueries &queries);
 std::unique_ptr<RoutingTable> collectBlockRouting(logicalDsgn &design, const device &dev, PlaceRouteEngine &engine);
 
 // Routes the current block's free I/O positions to unused macrocells (4547).
-void routeFreeOutputs(asm_fuse_form &form, PlaceRouteEngine &engine);
+void routeFreeOutputs(asm_fuse_form &form, FitQueries &queries);
 
 // Sets every block's fuses and, when no error was counted, writes the JEDEC
 // file (banner heads it); true when the JEDEC file was kept.
+bool assembleFuseMap(asm_fuse_form &form, logicalDsgn &design, RoutingTable &table, FitQueries &queries,
+                     const std::string &banner);
+// The same over the engine and the design's partition.
 bool assembleFuseMap(asm_fuse_form &form, logicalDsgn &design, RoutingTable &table, PlaceRouteEngine &engine,
                      const std::string &banner);
 

@@ -7,8 +7,6 @@
 #include "fitter/core/normalized/logical_design.h"
 #include "fitter/output/assembly/asm_fuse_form.h"
 #include "fitter/output/fuse_map/fuse_map_step.h"
-#include "fitter/partition/partition_export.h"
-#include "fitter/placeroute/driver/engine_queries.h"
 
 namespace vosk {
 
@@ -18,9 +16,9 @@ struct Location {
     int16_t routed = 0, driving = 0, feedback = int16_t(prep_dat::kNoResult);
 };
 
-bool locate(PlaceRouteEngine &engine, logicalDsgn &design, uint16_t symbol, Location &at) {
+bool locate(FitQueries &queries, logicalDsgn &design, uint16_t symbol, Location &at) {
     const std::string &name = design.symbolName(symbol);
-    if (signalLocation(engine, name.c_str(), at.routed, at.driving, at.feedback))
+    if (queries.signalLocation(name, at.routed, at.driving, at.feedback))
         return true;
     msgSys().msg(4539).putString(name).apply(endMsg);
     return false;
@@ -32,11 +30,11 @@ char blockLetter(uint16_t block) {
 
 } // namespace
 
-int applyRoutedPlacement(logicalDsgn &design, const device &dev, PlaceRouteEngine &engine) {
+int applyRoutedPlacement(logicalDsgn &design, const device &dev, FitQueries &queries) {
     const bool is755 = dev.number() == 755;
     forEachObject(design, [&](uint16_t, placeObj &p) {
         Location at;
-        if (!locate(engine, design, p.symbol(), at))
+        if (!locate(queries, design, p.symbol(), at))
             return;
         const uint16_t routed = uint16_t(at.routed), driving = uint16_t(at.driving);
         uint16_t block = 0;
@@ -71,7 +69,7 @@ int applyRoutedPlacement(logicalDsgn &design, const device &dev, PlaceRouteEngin
                     internalError();
                 } else if (in->number() == 0) {
                     Location own;
-                    if (locate(engine, design, in->symbol(), own)) {
+                    if (locate(queries, design, in->symbol(), own)) {
                         in->setNumber(uint16_t(own.routed));
                         in->setBlock(p.block());
                     }
@@ -80,7 +78,7 @@ int applyRoutedPlacement(logicalDsgn &design, const device &dev, PlaceRouteEngin
             if (cell) {
                 if (is755 && cell->symbol() > kSymbolNoName) {
                     Location own;
-                    if (locate(engine, design, cell->symbol(), own))
+                    if (locate(queries, design, cell->symbol(), own))
                         cell->setResultIndex(uint16_t(own.feedback));
                 }
                 if (cell->number() == 0) {
@@ -105,33 +103,35 @@ int applyRoutedPlacement(logicalDsgn &design, const device &dev, PlaceRouteEngin
     return 0;
 }
 
-std::unique_ptr<RoutingTable> collectBlockRouting(logicalDsgn &design, const device &dev, PlaceRouteEngine &engine) {
+std::unique_ptr<RoutingTable> collectBlockRouting(logicalDsgn &design, const device &dev, FitQueries &queries) {
     auto table = std::make_unique<RoutingTable>();
     const uint16_t blocks = dev.blockCount(), cells = dev.macrocellsPerBlock();
     table->blocks.resize(blocks);
     table->clockUse.assign(blocks, newBlockClockUse());
-    if (design.partition)
-        blockClockUse(*design.partition, table->clockUse);
+    queries.blockClockUse(table->clockUse);
     for (uint16_t b = 0; b < blocks; ++b) {
         BlockRouting &r = table->blocks[b];
         r.mcTable.assign(cells, fuse_form::kNone);
         for (uint16_t m = 0; m < cells; ++m) {
             int16_t owner = -1;
-            if (macrocellSignal(engine, b, m, owner))
+            if (queries.macrocellSignal(b, m, owner))
                 r.mcTable[m] = owner < 0 || owner >= int16_t(fuse_form::kNone) ? fuse_form::kNone : uint16_t(owner);
             else
                 msgSys().msg(4541).putUnsigned(b).putUnsigned(m).apply(endMsg);
         }
         r.inputs = std::make_unique<SegArray<array_input>>();
         int16_t count = 0;
-        if (!blockArrayInputCount(engine, b, count)) {
+        if (!queries.blockArrayInputCount(b, count)) {
             msgSys().msg(4529).apply(endMsg);
             count = 0;
         }
         for (int16_t k = 0; k < count; ++k) {
             int16_t line = 0, choice = 0, routed = 0, kind = 0, flag = 0;
-            if (!blockArrayInput(engine, b, k, line, choice, routed, kind, flag))
+            if (!queries.blockArrayInput(b, k, line, choice, routed, kind, flag)) {
+                // The preset values name no signal: nothing is stored.
                 msgSys().msg(4529).apply(endMsg);
+                continue;
+            }
             const uint16_t object = placeObjOfInput(design, dev, uint16_t(routed), uint16_t(kind));
             if (object != fuse_form::kNone)
                 (*r.inputs)[uint16_t(k)] = {uint8_t(line & 63), uint8_t(choice & 63), object, uint8_t(kind & 3),
@@ -140,6 +140,16 @@ std::unique_ptr<RoutingTable> collectBlockRouting(logicalDsgn &design, const dev
         r.clockRecord = &table->clockUse[b];
     }
     return table;
+}
+
+int applyRoutedPlacement(logicalDsgn &design, const device &dev, PlaceRouteEngine &engine) {
+    EngineQueries queries(engine, design.partition);
+    return applyRoutedPlacement(design, dev, queries);
+}
+
+std::unique_ptr<RoutingTable> collectBlockRouting(logicalDsgn &design, const device &dev, PlaceRouteEngine &engine) {
+    EngineQueries queries(engine, design.partition);
+    return collectBlockRouting(design, dev, queries);
 }
 
 } // namespace vosk

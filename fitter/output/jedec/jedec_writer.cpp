@@ -347,6 +347,15 @@ std::string placementSourceName(const PLAdsgn &parsed) {
     return name ? name : "";
 }
 
+void removeJedecFiles(const asm_fuse_form &form) {
+    if (form.jedecName.empty())
+        return;
+    if (const std::optional<std::string> host = dosToHostPath(form.jedecName))
+        removeOldFile(*host);
+    if (const std::optional<std::string> bsd = dosToHostPath(outputFileName(form.jedecName, ".BSD")))
+        removeOldFile(*bsd);
+}
+
 bool writeJedecFile(asm_fuse_form &form, const std::string &banner) {
     if (!form.valid() || !form.design || !form.design->design) {
         internalError();

@@ -57,4 +57,8 @@ bool writeBsdFile(asm_fuse_form &form);
 // design must be set; banner heads both files.
 bool writeJedecFile(asm_fuse_form &form, const std::string &banner);
 
+// Removes an older JEDEC file of the form's name and its description: a run
+// that keeps no new fuse map leaves none of that name.
+void removeJedecFiles(const asm_fuse_form &form);
+
 } // namespace vosk
