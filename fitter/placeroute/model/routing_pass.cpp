@@ -32,10 +32,12 @@ int16_t VOSK_Device::routePass(int16_t &failingBlock, EqSignal *&hint, int mode)
     for (int b = 0; b < blockCount(); ++b) {
         failingBlock = static_cast<int16_t>(b);
         const int16_t check = blocks[static_cast<size_t>(b)].checkInputMux(ioPinsPerBlock, b, hint, placementRouted);
-        if (check == 0)
-            return 13;
-        if (check == 2)
-            return 14;
+        if (check == 0 || check == 2) {
+            // No routing attempt is made on this placement: none of its
+            // signals is routed, whatever an earlier pass counted.
+            unroutedSignals = signalsToRoute;
+            return check == 0 ? 13 : 14;
+        }
     }
     placementRouted = 1;
     failingBlock = -11;
