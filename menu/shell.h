@@ -235,7 +235,7 @@ public:
     static int isSupportedDevice(int kind, const std::string &name);
     static int devicePreliminaryFlag(int kind, const std::string &name);
 
-    // ---- state (the Parts' process-wide data) ----
+    // ---- state (the shell's process-wide data) ----
     ShellSeams seams;
     SetupStore setup;
     std::string value(int key) const { return setup.value(key); }
