@@ -409,11 +409,12 @@ bool prepareAndCheck(PLAdsgn &design, device &dev, logicalDsgn &normalized) {
 // routing table (the report reads it), then, while no error is counted, the
 // assembly with the JEDEC file. Status 5 only when the JEDEC file was kept.
 void runFuseMapStep(FitterRun &run, logicalDsgn &normalized, const device &dev) {
-    applyRoutedPlacement(normalized, dev, *run.engine);
-    run.routing = collectBlockRouting(normalized, dev, *run.engine);
+    EngineQueries queries(*run.engine, normalized.partition);
+    applyRoutedPlacement(normalized, dev, queries);
+    run.routing = collectBlockRouting(normalized, dev, queries);
     run.hasRoutingTable = true;
     if (msgSys().errorCount() == 0 && run.fuseForm &&
-        assembleFuseMap(*run.fuseForm, normalized, *run.routing, *run.engine, writeBanner()))
+        assembleFuseMap(*run.fuseForm, normalized, *run.routing, queries, writeBanner()))
         run.runStatus = 5;
 }
 

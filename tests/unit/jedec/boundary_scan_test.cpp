@@ -3,6 +3,7 @@
 // hand-written models for the reader's and writer's rules.
 
 #include "fitter/output/assembly/scan_model_text.h"
+#include "tests/support/bsdl_reader.h"
 #include "tests/unit/jedec/jedec_test_support.h"
 
 namespace vosk::jedectest {
@@ -102,6 +103,45 @@ TEST_F(JedecTest, DescriptionOfAVosk845Design) {
     // unused two of its three (the control cells keep their text), six DED_IN cells.
     EXPECT_EQ(changed, 1 + 60 * 2 + 4 * 1 + 6);
 }
+
+// The descriptions written, read by urjtag's BSDL reader where the installed
+// one can read BSDL at all: the empty design's on each JTAG device (every
+// cell changed) and, on the VOSK845, the design's above.
+class BsdlReaderTest : public JedecTest, public ::testing::WithParamInterface<uint16_t> {};
+
+TEST_P(BsdlReaderTest, ReadsTheWrittenDescriptions) {
+    if (const std::string why = test::bsdlReaderUnusable(dir_.path()); !why.empty())
+        GTEST_SKIP() << why;
+    const uint16_t number = GetParam();
+    const device &dev = test::runTreeDevice(number);
+    setHeaders("VOSK" + std::to_string(number));
+    ASSERT_TRUE(writeJedecFile(assemble(dev, std::string(VOSK_RUN_DIR) + "/"), kBanner));
+    Strings written{"golden.BSD"};
+    if (number == 845) {
+        dir_.write("design.pla", kDesign845);
+        parsed_->setHeader(PLAdsgn::kInputFileName, dir_ / "design.pla");
+        PLAinput reader;
+        ASSERT_EQ(readPlaFile(reader, *parsed_), 0);
+        runPla2db(*parsed_, dev);
+        test::normalizeDesign(*dsgn_, *parsed_, dev, true, nullptr, nullptr);
+        parsed_->setHeader(PLAdsgn::kJedecFileName, dir_ / "design.JED");
+        asm_fuse_form &f = assemble(dev, std::string(VOSK_RUN_DIR) + "/");
+        forEachObject(*dsgn_, [&](uint16_t, placeObj &p) {
+            f.curObject = &p;
+            f.bsdlRecordPin();
+        });
+        ASSERT_TRUE(writeJedecFile(f, kBanner));
+        written.push_back("design.BSD");
+    }
+    for (const std::string &name : written) {
+        ASSERT_TRUE(exists(name)) << name;
+        const test::ReaderRun run = test::runBsdl2jtag(dir_ / name, dir_ / (name + ".jtag"), dir_ / (name + ".log"));
+        EXPECT_TRUE(run.accepted(dir_ / (name + ".jtag"))) << name << ": " << run.describe();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(JtagDevices, BsdlReaderTest, ::testing::Values(755, 845, 865),
+                         [](const ::testing::TestParamInfo<uint16_t> &i) { return "VOSK" + std::to_string(i.param); });
 
 // Small hand-written models for the VOSK845 (6 dedicated inputs).
 class HandModelTest : public JedecTest {
