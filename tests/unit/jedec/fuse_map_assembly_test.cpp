@@ -56,10 +56,13 @@ public:
         flag = in.flag;
         return true;
     }
-    int16_t routeOutputs(uint16_t block, const std::vector<int16_t> &, const std::vector<int16_t> &,
+    // Routes nothing; when the routing is incomplete, the result still holds
+    // each free position's own macrocell, which must not be taken.
+    int16_t routeOutputs(uint16_t block, const std::vector<int16_t> &freePositions, const std::vector<int16_t> &,
                          std::vector<int16_t> &result) override {
         routedBlocks.push_back(block);
-        std::fill(result.begin(), result.end(), -1);
+        for (size_t k = 0; k < result.size(); ++k)
+            result[k] = outputsRoute || k >= freePositions.size() ? -1 : freePositions[k];
         return outputsRoute ? 1 : 0;
     }
     void blockClockUse(std::vector<BlockClockUse> &uses) override {
@@ -185,8 +188,9 @@ struct Failure {
     const char *name;
     void (*change)(HandRoutedTest &);
     bool assembleAnyway;
-    Strings messages; // the whole step's; "JED" stands for 4534 with the file
-    bool sameFuses;   // the fuse map is the unchanged fixture's
+    Strings messages;       // the whole step's; "JED" stands for 4534 with the file
+    bool sameFuses;         // the fuse map is the unchanged fixture's
+    bool cUnplaced = false; // c keeps number 0 and block A
 };
 
 void PrintTo(const Failure &f, std::ostream *os) {
@@ -219,6 +223,10 @@ TEST_P(FailureTest, Messages) {
     EXPECT_EQ(got, c.messages);
     EXPECT_EQ(kept, c.messages.back() == "JED");
     EXPECT_EQ(exists("golden.JED"), kept);
+    if (c.cUnplaced) {
+        EXPECT_EQ(objectNamed("c")->number(), 0);
+        EXPECT_EQ(objectNamed("c")->block(), 1);
+    }
     if (c.sameFuses) {
         EXPECT_EQ(form.fuseBits, clean);
         EXPECT_EQ(q_.routedBlocks, std::vector<uint16_t>{0});
@@ -246,7 +254,8 @@ INSTANTIATE_TEST_SUITE_P(HandRouted, FailureTest,
                                      },
                                      false,
                                      {"4548 c A ?"},
-                                     false},
+                                     false,
+                                     true},
                              Failure{"KindThreeToBlockB",
                                      [](HandRoutedTest &t) {
                                          t.objectNamed("c")->setNumber(0);
@@ -254,12 +263,15 @@ INSTANTIATE_TEST_SUITE_P(HandRouted, FailureTest,
                                      },
                                      false,
                                      {"4548 c A B"},
-                                     false},
+                                     false,
+                                     true},
+                             // The free positions keep no route: a warning, the fuse
+                             // map as routed with nothing, and the file is kept.
                              Failure{"NoOutputRouting",
                                      [](HandRoutedTest &t) { t.q_.outputsRoute = false; },
                                      false,
                                      {"4535", "4547 A", "JED"},
-                                     false},
+                                     true},
                              // Every block is still assembled, then 4531, and the JEDEC file of
                              // the earlier assembly goes.
                              Failure{"ErrorCountedBefore",
