@@ -49,6 +49,13 @@ bool unroutedLine(const PLD_BLK &block, int line) {
     return block.lineTables[0][static_cast<size_t>(line)] != -1 && block.lineTables[3][static_cast<size_t>(line)] == -1;
 }
 
+// The signal of an unrouted entry: the entry's own, not the one that the
+// line of the same number carries (that line may be free or another's).
+EqSignal *unroutedSignal(const PLD_BLK &block, int line) {
+    return static_cast<size_t>(line) < block.lineSignals.size() ? block.lineSignals[static_cast<size_t>(line)]
+                                                                : nullptr;
+}
+
 // The device pin of the block's I/O position, range-checked with the two
 // tags (position, device pin); -1 when a check fails.
 int16_t ioPinOf(PlaceRouteEngine &engine, const PLD_BLK &block, int blockIndex, int position, const char *positionTag,
@@ -285,8 +292,7 @@ int16_t markRoutedFanout(PlaceRouteEngine &engine, PLD_BLK &block, int blockInde
     for (int line = 0; line < block.lineCount; ++line) {
         if (!unroutedLine(block, line))
             continue;
-        bool free = false;
-        EqSignal *s = lineSignal(engine, block, line, false, free);
+        EqSignal *s = unroutedSignal(block, line);
         ++marked;
         if (s == nullptr)
             continue;
@@ -321,8 +327,7 @@ void writeFaninTable(PlaceRouteEngine &engine, PLD_BLK &block, std::string &out,
     if (unrouted > 0) {
         appendFormat(out, "*** [%2d] Unrouted Signals\n", unrouted);
         for (int line = 0; line < block.lineCount; ++line) {
-            bool free = false;
-            const EqSignal *s = unroutedLine(block, line) ? lineSignal(engine, block, line, false, free) : nullptr;
+            const EqSignal *s = unroutedLine(block, line) ? unroutedSignal(block, line) : nullptr;
             if (s != nullptr)
                 appendFormat(out, "\t[%s]\n", s->nameText());
         }

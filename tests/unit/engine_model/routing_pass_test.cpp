@@ -159,6 +159,25 @@ TEST_F(RoutingPassTest, AnIncompleteRunEndsWithItsBestRouting) {
         EXPECT_EQ(m.find("InSig"), std::string::npos) << m;
 }
 
+// Two inputs on fixed pins that share block A's one line: nothing can move,
+// the run ends after the driver's pass, and the end marks the input left
+// off the line as not routed into block A (the fan-out table's '~', the
+// routing failure report's list).
+TEST_F(RoutingPassTest, AnIncompleteRunMarksTheSignalsLeftUnrouted) {
+    add("Q", OUT_SIG, 1, 0, 3);
+    EqSignal *a = input("A", 9);
+    EqSignal *b = input("B", 10);
+    a->pin = 12;
+    b->pin = 13;
+    oneLineForAll();
+    ASSERT_EQ(placeAndRoute(engine, head, count).runStatus, 2);
+    ASSERT_EQ(a->fanoutMarks.size(), b->fanoutMarks.size());
+    ASSERT_FALSE(a->fanoutMarks.empty());
+    EXPECT_EQ(a->fanoutMarks[0] + b->fanoutMarks[0], 1);
+    for (size_t k = 1; k < a->fanoutMarks.size(); ++k)
+        EXPECT_EQ(a->fanoutMarks[k] + b->fanoutMarks[k], 0);
+}
+
 TEST_F(RoutingPassTest, FeedbackLowersTheMostFailedBlocksFaninLimit) {
     add("Q", OUT_SIG, 1, 0, 3);
     input("A", 9);
