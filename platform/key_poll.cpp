@@ -18,7 +18,10 @@ constexpr int kEsc = 27;
 constexpr int kCtrlC = 3;
 constexpr int kSequenceWaitMs = 30; // a terminal sends a key's sequence in one burst
 
-constexpr int kRestoredSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process and that a run can
+// meet: the ones sent to stop it, and a crash (a fault, std::terminate's
+// abort, a write to a closed pipe) while the keys are armed.
+constexpr int kRestoredSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGPIPE};
 constexpr int kSignalCount = sizeof(kRestoredSignals) / sizeof(kRestoredSignals[0]);
 
 struct ArmedTerminal {
@@ -40,6 +43,10 @@ void restoreTerminal() {
 }
 
 // Puts the terminal back, then lets the signal do what it would have done.
+// Only async-signal-safe calls: tcsetattr from the saved copy, sigaction,
+// raise. The signal is blocked while this runs, so the raise takes effect
+// on return, under the action put back; a fault retried on return meets
+// that action too. Either way the process ends of the same signal.
 void onFatalSignal(int sig) {
     restoreTerminal();
     for (int i = 0; i < kSignalCount; ++i) {

@@ -2,7 +2,8 @@
 // Ctrl+C. While armed, the terminal is in non-canonical, no-echo mode with
 // signal keys off, so Ctrl+C arrives as byte 3 rather than as SIGINT. The
 // terminal's settings come back when the poll is disarmed or destroyed, at
-// exit, and before SIGINT, SIGTERM or SIGHUP end the process.
+// exit, and before a signal ends the process: SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, and the crashes SIGSEGV, SIGBUS, SIGFPE, SIGABRT and SIGPIPE.
 #pragma once
 
 #include <optional>

@@ -4,6 +4,8 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -112,30 +115,58 @@ TEST_F(KeyPollTest, NotATerminalReadsNothing) {
 }
 
 // The terminal comes back when the process ends without the destructor:
-// through exit, or through a fatal signal, which still ends the process.
+// through exit, through a signal sent to stop it, or through a crash; a
+// signal still ends the process, and of the same signal.
 TEST_F(KeyPollTest, RestoredWhenTheProcessEnds) {
     struct Case {
         int signal; // 0: std::exit
-    } cases[] = {{0}, {SIGINT}, {SIGTERM}, {SIGHUP}};
+        void (*end)(int signal);
+    } cases[] = {
+        {0, [](int) { std::exit(7); }},
+        {SIGINT, [](int sig) { raise(sig); }},
+        {SIGTERM, [](int sig) { raise(sig); }},
+        {SIGHUP, [](int sig) { raise(sig); }},
+        {SIGQUIT, [](int sig) { kill(getpid(), sig); }},
+        {SIGSEGV,
+         [](int) { // a real fault, retried after the handler returns
+             void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+             if (page != MAP_FAILED)
+                 *static_cast<volatile char *>(page) = 1;
+         }},
+        {SIGBUS, [](int sig) { raise(sig); }},
+        {SIGFPE, [](int sig) { raise(sig); }},
+        {SIGABRT, [](int) { std::abort(); }}, // what std::terminate does
+        {SIGPIPE,
+         [](int) { // a write to a pipe nobody reads
+             int fds[2];
+             if (pipe(fds) == 0) {
+                 close(fds[0]);
+                 (void)!write(fds[1], "x", 1);
+             }
+         }},
+    };
     for (const Case &c : cases) {
         std::fflush(nullptr);
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            new KeyPoll(slave_); // never destroyed
+            rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
             if (c.signal != 0)
-                raise(c.signal);
-            std::exit(7);
+                signal(c.signal, SIG_DFL); // not a sanitizer's own handler
+            new KeyPoll(slave_);           // never destroyed
+            c.end(c.signal);
+            _exit(99); // the signal did not end the process
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         if (c.signal == 0) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
         } else {
-            EXPECT_TRUE(WIFSIGNALED(status)) << c.signal;
-            EXPECT_EQ(WTERMSIG(status), c.signal);
+            EXPECT_TRUE(WIFSIGNALED(status)) << strsignal(c.signal) << " status " << status;
+            EXPECT_EQ(WTERMSIG(status), c.signal) << strsignal(c.signal);
         }
-        EXPECT_EQ(localFlags(), originalFlags()) << c.signal;
+        EXPECT_EQ(localFlags(), originalFlags()) << (c.signal ? strsignal(c.signal) : "exit");
     }
 }
 
