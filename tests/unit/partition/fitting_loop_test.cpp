@@ -20,11 +20,13 @@ size_t occurrences(const std::string &text, const std::string &what) {
     return n;
 }
 
-// The engine of the loop's hooks, and how many passes still start with an
-// exhausted search counter.
+// The engine of the loop's hooks, how many passes still start with an
+// exhausted search counter, and how many passes still end incomplete
+// whatever the engine routed (as a design the engine cannot route would).
 struct LoopEngine {
     static inline PlaceRouteEngine *engine = nullptr;
     static inline int forced = 0;
+    static inline int incomplete = 0;
     static inline std::vector<uint16_t> limitsSeen; // block A's fan-in limit at each pass
     static inline partition_struct *partition = nullptr;
 
@@ -32,7 +34,8 @@ struct LoopEngine {
         limitsSeen.push_back(uint16_t(partition->blocks[0].faninLimit));
         if (forced-- > 0)
             engine->device->limitExceeded = 1;
-        return vosk::placeAndRoute(*engine, head, static_cast<int16_t>(count)).runStatus;
+        const uint16_t status = vosk::placeAndRoute(*engine, head, static_cast<int16_t>(count)).runStatus;
+        return incomplete-- > 0 ? uint16_t(2) : status;
     }
     static void resetPlacement() { vosk::resetPlacement(*engine); }
 };
@@ -40,8 +43,9 @@ struct LoopEngine {
 class FittingLoopTest : public PartitionTest {
 protected:
     // Runs the loop on the design with the engine of the hooks; the first
-    // pass starts with an exhausted search counter. The loop's result.
-    int16_t runLoop(const std::vector<std::string> &options) {
+    // pass starts with an exhausted search counter, the first `incomplete`
+    // passes end incomplete. The loop's result.
+    int16_t runLoop(const std::vector<std::string> &options, int incomplete = 0) {
         std::ifstream in(std::string(VOSK_SOURCE_DIR) + "/tests/fixtures/partition/retry835.pla", std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
@@ -55,6 +59,7 @@ protected:
         LoopEngine::engine = &engine;
         LoopEngine::partition = partition_.get();
         LoopEngine::forced = 1;
+        LoopEngine::incomplete = incomplete;
         LoopEngine::limitsSeen.clear();
         FittingRun run{core_->design, core_->normalized, *partition_, engine.reporter, runStatus, {}};
         run.hooks.placeAndRoute = LoopEngine::placeAndRoute;
@@ -78,6 +83,22 @@ TEST_F(FittingLoopTest, AnExhaustedSearchLowersAFaninLimitAndPartitionsAgain) {
     EXPECT_EQ(partition_->blocks[0].faninLimit, partition_->blocks[0].savedFaninLimit);
     EXPECT_EQ(runStatus, 4);
     EXPECT_EQ(engine.device->limitExceeded, 2);
+}
+
+// The feedback flag stays set after the first pass; a later pass that ends
+// incomplete but lowers no limit must end the loop, or the same limits would
+// be partitioned and routed again for ever (here: until the forced
+// incomplete passes run out).
+TEST_F(FittingLoopTest, AnIncompletePassThatLowersNothingEndsTheLoop) {
+    EXPECT_EQ(runLoop({"+R"}, 3), 0);
+    const std::string text = log_->text();
+    EXPECT_EQ(occurrences(text, "*** Start Partitioning"), 2u);
+    EXPECT_EQ(occurrences(text, "\n*** Retry Partitioning\n"), 1u);
+    ASSERT_EQ(LoopEngine::limitsSeen.size(), 2u);
+    EXPECT_LT(LoopEngine::limitsSeen[1], LoopEngine::limitsSeen[0]);
+    EXPECT_TRUE(partition_->feedbackPresent);
+    EXPECT_EQ(partition_->blocks[0].faninLimit, partition_->blocks[0].savedFaninLimit);
+    EXPECT_EQ(runStatus, 2);
 }
 
 TEST_F(FittingLoopTest, WithoutTheRetryOptionAnExhaustedSearchEndsTheLoop) {
