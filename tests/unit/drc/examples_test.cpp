@@ -13,6 +13,8 @@
 #include "fitter/core/prep/design_prep.h"
 #include "fitter/core/reader/pla_reader.h"
 
+#include "tests/support/scratch_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -200,14 +202,14 @@ TEST(DesignRuleCheckOfExamples, DesignsTooLargeForTheDevice) {
                               {"o" + std::to_string(o)}});
         cases.push_back({"72 pins", d, {"5500", "5503"}});
     }
-    const std::filesystem::path input = std::filesystem::temp_directory_path() / "vosk_drc_design.pla";
+    const test::ScratchDir work;
+    const std::string input = work / "design.pla";
     for (const Case &c : cases) {
         std::ofstream(input, std::ios::binary) << c.design.text();
-        const CheckResult r = checkOnDevice(input.string(), 835);
+        const CheckResult r = checkOnDevice(input, 835);
         EXPECT_EQ(r.numbers, c.expected) << c.what;
         EXPECT_EQ(r.errors, int(c.expected.size())) << c.what;
     }
-    std::filesystem::remove(input);
 }
 
 } // namespace

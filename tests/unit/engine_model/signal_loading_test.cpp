@@ -155,13 +155,13 @@ TEST_F(LoadingTest, InputPinsFromTheCandidates) {
 
 TEST_F(LoadingTest, DumpAndStopWritesTheListing) {
     engine.setEngineDebugFlags(4 | 1, 0);
-    engine.debugStream.open((std::filesystem::temp_directory_path() / "vosk_loading_dump.out").string());
+    const test::ScratchDir work;
+    engine.debugStream.open(work / "dump.out");
     add("Q", OUT_SIG, 9, 0)->pin = 3;
     const PlaceRouteResult r = placeAndRoute(engine, head, count);
     EXPECT_TRUE(r.debugExit);
     EXPECT_EQ(engine.device, nullptr);
     engine.debugStream.close();
-    std::filesystem::remove(std::filesystem::temp_directory_path() / "vosk_loading_dump.out");
 }
 
 TEST_F(LoadingTest, DumpLineLayout) {

@@ -1,5 +1,6 @@
 // The pick list, memory files and saved screens.
 #include "platform/tui/list_picker.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -105,8 +106,8 @@ TEST(MemoryFile, MaximumCountAndWidestLine) {
 }
 
 TEST(SavedScreen, WindowRowsAsShownWrittenAndAppended) {
-    std::string path = (std::filesystem::temp_directory_path() / "vosk_saved_screen.inf").string();
-    std::remove(path.c_str());
+    const vosk::test::ScratchDir work;
+    const std::string path = work / "saved_screen.inf";
     Window w(WindowSpec(0, 0, 3, 6, Border::Double, 3, "T"));
     w.write(0, 0, "ab\x18");
     ASSERT_TRUE(saveWindowText(w, path, false));
@@ -122,7 +123,6 @@ TEST(SavedScreen, WindowRowsAsShownWrittenAndAppended) {
     std::stringstream text2;
     text2 << again.rdbuf();
     EXPECT_EQ(text2.str(), one);
-    std::remove(path.c_str());
 }
 
 TEST(StandardForm, PlacedClampedAndColoured) {
