@@ -517,7 +517,6 @@ int fitterMain(int argc, char **argv) {
 
     // The engine's feedback lowers this partition's limits.
     run.engine->partition = &partition;
-    run.engine->retryPartitioning = design.options.retryPartitioning();
 
     // The report's view of the fit, from here on.
     EngineFitView fitView(*run.engine, partition);

@@ -98,9 +98,6 @@ public:
     // The partition whose limits the feedback lowers (set by the fitter's
     // driver); null: no feedback.
     partition_struct *partition = nullptr;
-    // The design's retry option ("+R"): a search whose counter ran out ends
-    // at once, so that the driver can partition again.
-    bool retryPartitioning = false;
 
     // Everything to its start value (the run's first step of the set-up);
     // gives the text mode, always the colour mode 3.

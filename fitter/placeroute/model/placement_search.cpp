@@ -73,7 +73,10 @@ bool VOSK_Device::searchPlacement(int16_t hintBlock, EqSignal *hintSignal, int m
                                   int16_t &outcome, std::string &reason, int16_t failingBlock, int16_t lastCode) {
     EngineReporter &reporter = engine_->reporter;
     reason = "Unplaced and/or unrouted design.";
-    if (engine_->retryPartitioning && limitExceeded == 1)
+    // A block's search counter ran out: the search ends here, with or without
+    // the retry option (which then partitions again). Without this a no-fit
+    // on crowded input multiplexers walks the whole combination space.
+    if (limitExceeded == 1)
         return false;
     if (mode == 1) {
         for (PLD_BLK &block : blocks) {

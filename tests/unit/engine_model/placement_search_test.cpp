@@ -107,5 +107,26 @@ TEST_F(SearchTest, LaterPlacementsKeepEveryBlockConsistent) {
     EXPECT_GT(placements, 1);
 }
 
+// A block's search counter that ran out ends the search at once, without the
+// retry option too: a no-fit ends by its counters. The placement stays.
+TEST_F(SearchTest, AnExhaustedSearchCounterEndsTheSearch) {
+    EqSignal *x1 = add("X1", OUT_SIG, 5, 0, 20);
+    add("X2", OUT_SIG, 6, 0, 20);
+    EqSignal *b1 = add("B1", OUT_SIG, 3, 1, 20);
+    ASSERT_EQ(placeAndRoute(engine, head, count).runStatus, 4);
+    fresh();
+    VOSK_Device &dev = *engine.device;
+    const int16_t x1Node = x1->curNode, b1Node = b1->curNode;
+    dev.limitExceeded = 1;
+    EqSignal *failed = nullptr;
+    int16_t outcome = -5;
+    std::string reason;
+    EXPECT_FALSE(dev.searchPlacement(-1, nullptr, 2, failed, outcome, reason, -11, 10));
+    EXPECT_EQ(reason, "Unplaced and/or unrouted design.");
+    EXPECT_EQ(x1->curNode, x1Node);
+    EXPECT_EQ(b1->curNode, b1Node);
+    EXPECT_EQ(fresh(), Lines{});
+}
+
 } // namespace
 } // namespace vosk::test

@@ -55,7 +55,6 @@ protected:
                                  int16_t(core_->dev->firstNodeNumber())),
                   EngineSetup::Ready);
         engine.partition = partition_.get();
-        engine.retryPartitioning = core_->design.options.retryPartitioning();
         LoopEngine::engine = &engine;
         LoopEngine::partition = partition_.get();
         LoopEngine::forced = 1;
