@@ -329,37 +329,6 @@ bool VOSK_Device::searchPlacement(int16_t hintBlock, EqSignal *hintSignal, int m
                     }
             continue;
         }
-        // Every block is complete: the later signals of the other blocks in
-        // the search's reach go back to their first candidates, so the next
-        // placement starts their enumeration afresh.
-        for (int k = moved + 1; k < signalCount() && moved >= 0; ++k) {
-            EqSignal *s = signals[static_cast<size_t>(k)];
-            int16_t cursor = 0;
-            if (followsCarrier(s) || EqSignal::isPinOnlyType(s->type) || s->candidateList(cursor) == nullptr ||
-                s->block == movedSignal->block)
-                continue;
-            if (!(target == -10 || target == s->block || (routingBlock != -1 && routingBlock == s->block)))
-                continue;
-            if (s->curNode < 0) {
-                reporter.engineMessage(ENGINE_ERROR, "SigA");
-                continue;
-            }
-            if (s->block < 0 || s->block >= blockCount()) {
-                reporter.engineMessage(ENGINE_ERROR, "Blk3");
-                continue;
-            }
-            // As in the reset above, a signal without product terms holds
-            // no clusters: only its placement index moves.
-            PLD_BLK &block = blocks[static_cast<size_t>(s->block)];
-            if (s->ptCount > 0)
-                block.removeSignal(s, s->curNode, 1);
-            s->rewindCandidates();
-            int16_t first = -1;
-            if (!s->nextCandidate(first, 1))
-                reporter.engineMessage(ENGINE_ERROR, "nxtC");
-            else if (s->ptCount > 0)
-                block.placeSignal(s, first);
-        }
         target = -10;
         routingBlock = -1;
         int16_t failing = -1;

@@ -71,42 +71,6 @@ TEST_F(SearchTest, TheFuseMapQueriesAnswerAfterThePlacement) {
     EXPECT_EQ(fresh(), (Lines{"7502 [0:0:0]", "7500 RGx"}));
 }
 
-// Later searches on two blocks: a new placement puts the later signals of the
-// other block back on their first candidates; every signal then sits on the
-// macrocell that holds it, once, and no check of the engine fails.
-TEST_F(SearchTest, LaterPlacementsKeepEveryBlockConsistent) {
-    std::vector<EqSignal *> cells;
-    // B1 orders last: the search moves it until its candidates run out; then
-    // X1 of block A moves and B1, of the other block, starts again from its
-    // first candidate (it must leave its macrocell for that).
-    cells.push_back(add("X1", OUT_SIG, 5, 0, 20));
-    cells.push_back(add("X2", OUT_SIG, 6, 0, 20));
-    cells.push_back(add("B1", OUT_SIG, 3, 1, 20));
-    ASSERT_EQ(placeAndRoute(engine, head, count).runStatus, 4);
-    fresh();
-    VOSK_Device &dev = *engine.device;
-    int placements = 0;
-    for (; placements < 40; ++placements) {
-        EqSignal *failed = nullptr;
-        int16_t outcome = 0;
-        std::string reason;
-        if (!dev.searchPlacement(-1, nullptr, 2, failed, outcome, reason, -11, 10))
-            break;
-        EXPECT_EQ(outcome, 3);
-        for (const EqSignal *s : cells) {
-            ASSERT_GE(s->curNode, 0) << s->nameText();
-            const PLD_BLK &block = dev.blocks[static_cast<size_t>(s->block)];
-            EXPECT_EQ(block.macrocells[static_cast<size_t>(s->curNode)].signal, s) << s->nameText();
-            int held = 0;
-            for (const MacrocellSlot &slot : block.macrocells)
-                held += slot.signal == s;
-            EXPECT_EQ(held, 1) << s->nameText();
-        }
-        EXPECT_EQ(fresh(), Lines{});
-    }
-    EXPECT_GT(placements, 1);
-}
-
 // A block's search counter that ran out ends the search at once, without the
 // retry option too: a no-fit ends by its counters. The placement stays.
 TEST_F(SearchTest, AnExhaustedSearchCounterEndsTheSearch) {
