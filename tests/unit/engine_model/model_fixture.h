@@ -7,6 +7,7 @@
 #include "fitter/placeroute/model/pin_table.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/signal_chain.h"
 
 namespace vosk::test {
 
@@ -44,20 +45,8 @@ protected:
         ModelTest::TearDown();
     }
     EqSignal *add(const char *name, int16_t type, int16_t number, int16_t block, int16_t pts) {
-        auto *s = new EqSignal(engine.reporter);
-        s->name = name;
-        s->type = type;
-        s->number = number;
-        s->block = block;
-        s->ptCount = pts;
-        s->xorFlag = 0;
-        s->setField(15, 8);
-        auto *link = new EqNode;
-        link->signal = s;
-        *tail = link;
-        tail = &link->next;
         ++count;
-        return s;
+        return appendSignal(engine.reporter, tail, name, type, number, block, pts);
     }
     ScratchDir work;
     EqNode *head = nullptr;

@@ -21,19 +21,8 @@ protected:
     }
     // A record appended to the chain.
     EqSignal *add(const char *name, int16_t type, int16_t number, int16_t block = -1) {
-        auto *s = new EqSignal(engine.reporter);
-        s->name = name;
-        s->type = type;
-        s->number = number;
-        s->block = block;
-        s->ptCount = 1;
-        s->setField(15, 8);
-        auto *link = new EqNode;
-        link->signal = s;
-        *tail = link;
-        tail = &link->next;
         ++count;
-        return s;
+        return appendSignal(engine.reporter, tail, name, type, number, block, 1, -1); // XOR flag as a new record has it
     }
     // The partitioner's index of the node of macrocell cell of block b.
     static int16_t nodeIndex(int b, int cell) { return static_cast<int16_t>(2 + 16 * b + cell + 84 - 1); }

@@ -274,6 +274,7 @@ TEST_F(JedecTest, SignalsUnknownToTheEngineKeepTheirPlacement) {
 #include "fitter/placeroute/driver/engine_queries.h"
 #include "fitter/placeroute/driver/place_route.h"
 #include "fitter/placeroute/records/signal_records.h"
+#include "tests/support/signal_chain.h"
 
 namespace vosk::jedectest {
 namespace {
@@ -376,19 +377,7 @@ protected:
         ASSERT_EQ(initPlaceRoute(engine_, VOSK_RUN_DIR, 0, 0, "VOSK835", "t.pla", &status, 2), EngineSetup::Ready);
         EqNode *head = nullptr, **tail = &head;
         auto add = [&](const char *name, int16_t type, int16_t number, int16_t block, int16_t pts) {
-            auto *s = new EqSignal(engine_.reporter);
-            s->name = name;
-            s->type = type;
-            s->number = number;
-            s->block = block;
-            s->ptCount = pts;
-            s->xorFlag = 0;
-            s->setField(15, 8);
-            auto *link = new EqNode;
-            link->signal = s;
-            *tail = link;
-            tail = &link->next;
-            return s;
+            return test::appendSignal(engine_.reporter, tail, name, type, number, block, pts);
         };
         add("Q", OUT_SIG, 1, 0, 1);
         EqSignal *in = add("a", INPUT_SIG, 2, -1, 0);
