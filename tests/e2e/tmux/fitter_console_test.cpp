@@ -20,17 +20,11 @@
 
 #include "tests/e2e/tmux/tmux_session.h"
 
+using vosk::test::readFile;
 using vosk::test::TmuxSession;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFile(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A design whose placement search runs for seconds: 96 registered pins and
 // nodes of VOSK835, each fed by three inputs and by six of its neighbours'

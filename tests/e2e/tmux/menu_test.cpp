@@ -12,17 +12,11 @@
 
 #include "tests/e2e/tmux/tmux_session.h"
 
+using vosk::test::readFile;
 using vosk::test::TmuxSession;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFile(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void writeFile(const fs::path &p, const std::string &text) {
     std::ofstream(p, std::ios::binary) << text;

@@ -202,4 +202,11 @@ int TmuxSession::waitExit(int timeoutMs) {
     return -1;
 }
 
+std::string readFile(const std::filesystem::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 } // namespace vosk::test

@@ -5,6 +5,7 @@
 // so tests can run side by side.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -53,5 +54,8 @@ private:
     std::string scratch_, socket_, config_;
     bool started_ = false;
 };
+
+// The whole of a file the program under test wrote; empty when it cannot be read.
+std::string readFile(const std::filesystem::path &p);
 
 } // namespace vosk::test
