@@ -63,13 +63,8 @@ const char *const kDesign845 = "#ZAQ DEVICE VOSK845\n#ZAQ SIGNATURE #HABCD\n#ZAQ
                                ".type f\n.i 2\n.o 2\n.ilb a b\n.ob y z\n.p 2\n11 10\n0- 01\n.e\n";
 
 TEST_F(JedecTest, DescriptionOfAVosk845Design) {
-    dir_.write("design.pla", kDesign845);
-    parsed_->setHeader(PLAdsgn::kInputFileName, dir_ / "design.pla");
-    PLAinput reader;
-    ASSERT_EQ(readPlaFile(reader, *parsed_), 0);
     const device &dev = test::runTreeDevice(845);
-    runPla2db(*parsed_, dev);
-    test::normalizeDesign(*dsgn_, *parsed_, dev, true, nullptr, nullptr);
+    ASSERT_NO_FATAL_FAILURE(readDesign(kDesign845, dev));
     parsed_->setHeader(PLAdsgn::kJedecFileName, dir_ / "design.JED");
     asm_fuse_form &f = assemble(dev, std::string(VOSK_RUN_DIR) + "/");
     // The assembly's call points of the recorder.
@@ -118,12 +113,7 @@ TEST_P(BsdlReaderTest, ReadsTheWrittenDescriptions) {
     ASSERT_TRUE(writeJedecFile(assemble(dev, std::string(VOSK_RUN_DIR) + "/"), kBanner));
     Strings written{"golden.BSD"};
     if (number == 845) {
-        dir_.write("design.pla", kDesign845);
-        parsed_->setHeader(PLAdsgn::kInputFileName, dir_ / "design.pla");
-        PLAinput reader;
-        ASSERT_EQ(readPlaFile(reader, *parsed_), 0);
-        runPla2db(*parsed_, dev);
-        test::normalizeDesign(*dsgn_, *parsed_, dev, true, nullptr, nullptr);
+        ASSERT_NO_FATAL_FAILURE(readDesign(kDesign845, dev));
         parsed_->setHeader(PLAdsgn::kJedecFileName, dir_ / "design.JED");
         asm_fuse_form &f = assemble(dev, std::string(VOSK_RUN_DIR) + "/");
         forEachObject(*dsgn_, [&](uint16_t, placeObj &p) {

@@ -68,6 +68,17 @@ protected:
         parsed_->setHeader(PLAdsgn::kDesignFileName, dir_ / "golden.pla");
     }
 
+    // The design text written as design.pla, read and taken through the core
+    // for dev. Call it under ASSERT_NO_FATAL_FAILURE.
+    void readDesign(const std::string &text, const device &dev) {
+        dir_.write("design.pla", text);
+        parsed_->setHeader(PLAdsgn::kInputFileName, dir_ / "design.pla");
+        PLAinput reader;
+        ASSERT_EQ(readPlaFile(reader, *parsed_), 0);
+        runPla2db(*parsed_, dev);
+        test::normalizeDesign(*dsgn_, *parsed_, dev, true, nullptr, nullptr);
+    }
+
     // The fuse map of the design: constructed, then each block finished as
     // the assembly finishes a block without objects.
     // The boundary-scan models are read from programDirectory.

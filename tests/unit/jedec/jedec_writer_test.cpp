@@ -247,14 +247,9 @@ namespace {
 // Signals the engine does not know keep their numbers and blocks and get no
 // feedback code.
 TEST_F(JedecTest, SignalsUnknownToTheEngineKeepTheirPlacement) {
-    dir_.write("design.pla",
-               "#ZAQ DEVICE VOSK835\n#ZAQ PIN a:3 y:5\n.type f\n.i 1\n.o 1\n.ilb a\n.ob y\n.p 1\n1 1\n.e\n");
-    parsed_->setHeader(PLAdsgn::kInputFileName, dir_ / "design.pla");
-    PLAinput reader;
-    ASSERT_EQ(readPlaFile(reader, *parsed_), 0);
     const device &dev = test::runTreeDevice(835);
-    runPla2db(*parsed_, dev);
-    test::normalizeDesign(*dsgn_, *parsed_, dev, true, nullptr, nullptr);
+    ASSERT_NO_FATAL_FAILURE(
+        readDesign("#ZAQ DEVICE VOSK835\n#ZAQ PIN a:3 y:5\n.type f\n.i 1\n.o 1\n.ilb a\n.ob y\n.p 1\n1 1\n.e\n", dev));
     messages();
     PlaceRouteEngine engine; // nothing loaded
     applyRoutedPlacement(*dsgn_, dev, engine);
@@ -283,14 +278,9 @@ namespace {
 // feedback code and the driving macrocell, and the routing table names the
 // cluster's owner.
 TEST_F(JedecTest, RoutedOutputIsTakenOver) {
-    dir_.write("design.pla",
-               "#ZAQ DEVICE VOSK835\n#ZAQ PIN a:83 Q\n.type f\n.i 1\n.o 1\n.ilb a\n.ob Q\n.p 1\n1 1\n.e\n");
-    parsed_->setHeader(PLAdsgn::kInputFileName, dir_ / "design.pla");
-    PLAinput reader;
-    ASSERT_EQ(readPlaFile(reader, *parsed_), 0);
     const device &dev = test::runTreeDevice(835);
-    runPla2db(*parsed_, dev);
-    test::normalizeDesign(*dsgn_, *parsed_, dev, true, nullptr, nullptr);
+    ASSERT_NO_FATAL_FAILURE(
+        readDesign("#ZAQ DEVICE VOSK835\n#ZAQ PIN a:83 Q\n.type f\n.i 1\n.o 1\n.ilb a\n.ob Q\n.p 1\n1 1\n.e\n", dev));
 
     PlaceRouteEngine engine;
     uint16_t status = 0;
@@ -365,13 +355,8 @@ protected:
     void SetUp() override {
         JedecTest::SetUp();
         setHeaders("VOSK835");
-        dir_.write("design.pla",
-                   "#ZAQ DEVICE VOSK835\n#ZAQ PIN a:2 Q\n.type f\n.i 1\n.o 1\n.ilb a\n.ob Q\n.p 1\n1 1\n.e\n");
-        parsed_->setHeader(PLAdsgn::kInputFileName, dir_ / "design.pla");
-        PLAinput reader;
-        ASSERT_EQ(readPlaFile(reader, *parsed_), 0);
-        runPla2db(*parsed_, dev_);
-        test::normalizeDesign(*dsgn_, *parsed_, dev_, true, nullptr, nullptr);
+        ASSERT_NO_FATAL_FAILURE(readDesign(
+            "#ZAQ DEVICE VOSK835\n#ZAQ PIN a:2 Q\n.type f\n.i 1\n.o 1\n.ilb a\n.ob Q\n.p 1\n1 1\n.e\n", dev_));
 
         uint16_t status = 0;
         ASSERT_EQ(initPlaceRoute(engine_, VOSK_RUN_DIR, 0, 0, "VOSK835", "t.pla", &status, 2), EngineSetup::Ready);
