@@ -12,6 +12,7 @@
 #include "fitter/placeroute/model/cluster_allocation.h"
 #include "fitter/placeroute/model/device.h"
 #include "fitter/placeroute/model/engine.h"
+#include "fitter/placeroute/model/placement_memo.h"
 #include "platform/format.h"
 
 namespace vosk {
@@ -29,16 +30,6 @@ bool isMacrocellType(int type) {
 
 // The signal on the macrocell as the search leaves it: clusters, slot,
 // placement index and output-enable slot.
-bool takeCell(PLD_BLK &block, EqSignal *s, int m) {
-    if (!block.tryClusters(s, m, 0))
-        return false;
-    s->curNode = static_cast<int16_t>(m);
-    if (block.oeSlot(s, m, 27))
-        return true;
-    block.removeSignal(s, m, 1);
-    return false;
-}
-
 void leaveCell(PLD_BLK &block, EqSignal *s, int m) {
     s->curNode = static_cast<int16_t>(m);
     block.removeSignal(s, m, 1);
@@ -196,7 +187,7 @@ int16_t PLD_BLK::attemptAssignment(int index, int attempt) {
                 reporter.engineMessagef(ENGINE_ERROR, "GGn[%d]", k);
                 continue;
             }
-            if (!takeCell(*this, s, m)) {
+            if (!takeMacrocell(s, m)) {
                 searchState = 2;
                 return 2;
             }
@@ -252,7 +243,7 @@ int16_t PLD_BLK::attemptAssignment(int index, int attempt) {
                 reporter.engineMessage(ENGINE_ERROR, "strval0");
                 continue;
             }
-            if (takeCell(*this, s, m)) {
+            if (takeMacrocell(s, m)) {
                 attemptEntry(attempt, m, static_cast<int16_t>(i), 0);
                 assignment[static_cast<size_t>(i)] = static_cast<int16_t>(m);
                 fillFirst = true;
@@ -313,14 +304,13 @@ void PLD_BLK::fillPass(int index, int attempt) {
                 continue;
             int16_t regCell = -1;
             const Int_Array *pinClass = pinConstraint(s, index, regCell);
-            if (admissible(s, j, pinClass, regCell) && takeCell(*this, s, j))
+            if (admissible(s, j, pinClass, regCell) && takeMacrocell(s, j))
                 give(i, j);
         }
     }
 }
 
 void PLD_BLK::swapPass(int index, int attempt) {
-    EngineReporter &reporter = engine_->reporter;
     const int cells = macrocellCount();
     const int entries = static_cast<int>(signalOrder.size());
     fill(cellMark, -1);
@@ -332,6 +322,11 @@ void PLD_BLK::swapPass(int index, int attempt) {
     }
     if (marks == 0)
         return;
+    // A swap that does not work out puts the block back as it was: the
+    // displaced signal need not fit again on its macrocell once the
+    // allocation has moved the clusters around it.
+    VOSK_Device *device = engine_->device.get();
+    PlacementMemo before;
     for (int i = 0; i < entries; ++i) {
         EqSignal *s = signalOrder[static_cast<size_t>(i)];
         if (s == nullptr || assignment[static_cast<size_t>(i)] != -1)
@@ -342,10 +337,10 @@ void PLD_BLK::swapPass(int index, int attempt) {
             EqSignal *t = macrocells[static_cast<size_t>(j)].signal;
             if (t == nullptr || !admissible(s, j, pinClass, regCell))
                 continue;
+            before.save(*this, device);
             leaveCell(*this, t, j);
-            if (!takeCell(*this, s, j)) {
-                if (!takeCell(*this, t, j))
-                    reporter.engineMessagef(ENGINE_ERROR, "GSA0[%s:%d]", t->nameText(), j);
+            if (!takeMacrocell(s, j)) {
+                before.restore(*this, device);
                 continue;
             }
             int16_t tRegCell = -1;
@@ -354,7 +349,7 @@ void PLD_BLK::swapPass(int index, int attempt) {
             for (int c = 0; c < marks && k < 0; ++c) {
                 const int cell = cellMark[static_cast<size_t>(c)];
                 if (cell != j && macrocells[static_cast<size_t>(cell)].signal == nullptr &&
-                    admissible(t, cell, tPinClass, tRegCell) && takeCell(*this, t, cell))
+                    admissible(t, cell, tPinClass, tRegCell) && takeMacrocell(t, cell))
                     k = cell;
             }
             if (k >= 0) {
@@ -368,9 +363,7 @@ void PLD_BLK::swapPass(int index, int attempt) {
                 }
                 break;
             }
-            leaveCell(*this, s, j);
-            if (!takeCell(*this, t, j))
-                reporter.engineMessagef(ENGINE_ERROR, "GSA1[%s:%d]", t->nameText(), j);
+            before.restore(*this, device);
         }
     }
 }

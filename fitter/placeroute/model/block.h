@@ -295,6 +295,9 @@ public:
     // Trial allocation: mode 0 keeps the signal on the slot, 1 undoes it at
     // once, 2 keeps the allocation without filling the slot.
     int16_t tryClusters(EqSignal *signal, int macrocell, int mode);
+    // The signal on the macrocell with its clusters and output-enable slot;
+    // false, with the block as before, when either does not fit.
+    bool takeMacrocell(EqSignal *signal, int macrocell);
     // Takes the signal off the macrocell's pin (mode 0), and off the
     // macrocell with its clusters and output-enable slot (mode 1).
     void removeSignal(EqSignal *signal, int macrocell, int mode);

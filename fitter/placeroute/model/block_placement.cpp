@@ -167,6 +167,16 @@ int16_t PLD_BLK::tryClusters(EqSignal *s, int m, int mode) {
     return 1;
 }
 
+bool PLD_BLK::takeMacrocell(EqSignal *s, int m) {
+    if (!tryClusters(s, m, 0))
+        return false;
+    s->curNode = static_cast<int16_t>(m);
+    if (oeSlot(s, m, 27))
+        return true;
+    removeSignal(s, m, 1);
+    return false;
+}
+
 void PLD_BLK::placeSignal(EqSignal *s, int m) {
     EngineReporter &reporter = engine_->reporter;
     if (reporter.rangeCheck(true, m, 0, macrocellCount(), ENGINE_ERROR, "ND>M"))
