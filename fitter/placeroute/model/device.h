@@ -233,6 +233,9 @@ public:
     // The search's progress line: on the error stream with switch 10, else
     // on row 24 with switch 11 (with the time left to the deadline).
     void showSearchProgress(int16_t target);
+    // Once every block is complete: the signals after the moved one, of the
+    // other blocks the search reaches, go back to their first candidates.
+    void restartLaterSignals(int moved, int target, int routingBlock);
 
     // Input-multiplexer routing: the records that have a possible
     // configuration into imxList; the next combination of their

@@ -9,6 +9,7 @@
 #include "fitter/placeroute/model/device.h"
 #include "fitter/placeroute/model/engine.h"
 #include "fitter/placeroute/model/pin_table.h"
+#include "fitter/placeroute/model/placement_memo.h"
 #include "platform/format.h"
 
 namespace vosk {
@@ -20,6 +21,27 @@ char letter(int block) {
 }
 bool followsCarrier(const EqSignal *s) {
     return (s->type == INTR_SIG && s->partner != nullptr) || s->type == R_INP_SIG;
+}
+
+// The signal's next candidate from its cursor on whose macrocell no other
+// signal sits (block null: the next candidate). Signals of one block are
+// rewound to their first candidates together, so a list can name a
+// macrocell that a signal placed after the list was made holds now.
+bool nextFreeCandidate(EqSignal *s, const PLD_BLK *block, int16_t &next) {
+    while (s->nextCandidate(next, 1)) {
+        if (block == nullptr || next < 0 || next >= block->macrocellCount())
+            return true;
+        const EqSignal *holder = block->macrocells[static_cast<size_t>(next)].signal;
+        if (holder == nullptr || holder == s)
+            return true;
+    }
+    return false;
+}
+
+int16_t firstCandidate(const EqSignal *s) {
+    int16_t cursor = 0;
+    const Int_Array *list = s->candidateList(cursor);
+    return list != nullptr && !list->values().empty() ? list->values().front() : int16_t(-1);
 }
 
 } // namespace
@@ -43,6 +65,66 @@ std::string VOSK_Device::dumpPlacements() {
             appendFormat(text, " -> 1paired with [%s]", s->regPartner->nameText());
     }
     return text;
+}
+
+void VOSK_Device::restartLaterSignals(int moved, int target, int routingBlock) {
+    EngineReporter &reporter = engine_->reporter;
+    const int movedBlock = pinRecordOf(signals[static_cast<size_t>(moved)], reporter)->block;
+    PlacementMemo before;
+    std::vector<EqSignal *> later;
+    for (int b = 0; b < blockCount(); ++b) {
+        if (b == movedBlock || !(target == -10 || target == b || (routingBlock != -1 && routingBlock == b)))
+            continue;
+        later.clear();
+        for (int k = moved + 1; k < signalCount(); ++k) {
+            EqSignal *s = signals[static_cast<size_t>(k)];
+            int16_t cursor = 0;
+            if (s->block != b || followsCarrier(s) || EqSignal::isPinOnlyType(s->type) ||
+                s->candidateList(cursor) == nullptr)
+                continue;
+            if (s->curNode < 0) {
+                reporter.engineMessage(ENGINE_ERROR, "SigA");
+                continue;
+            }
+            if (firstCandidate(s) < 0) {
+                reporter.engineMessage(ENGINE_ERROR, "nxtC");
+                continue;
+            }
+            later.push_back(s);
+        }
+        if (later.empty())
+            continue;
+        // All of them leave first, then each takes its first candidate: one
+        // may start where another stood. When one does not fit there the
+        // block keeps the placement it has, whole. As in the reset of the
+        // later signals, one without product terms holds no clusters: only
+        // its placement index moves.
+        PLD_BLK &block = blocks[static_cast<size_t>(b)];
+        before.save(block, this);
+        for (EqSignal *s : later)
+            if (s->ptCount > 0)
+                block.removeSignal(s, s->curNode, 1);
+        bool fits = true;
+        for (EqSignal *s : later) {
+            const int16_t first = firstCandidate(s);
+            if (s->ptCount <= 0)
+                continue;
+            if (first >= block.macrocellCount() || block.macrocells[static_cast<size_t>(first)].signal != nullptr ||
+                !block.takeMacrocell(s, first)) {
+                fits = false;
+                break;
+            }
+        }
+        if (!fits) {
+            before.restore(block, this);
+            continue;
+        }
+        for (EqSignal *s : later) {
+            int16_t first = -1;
+            s->rewindCandidates();
+            s->nextCandidate(first, 1);
+        }
+    }
 }
 
 void VOSK_Device::showSearchProgress(int16_t target) {
@@ -199,7 +281,8 @@ bool VOSK_Device::searchPlacement(int16_t hintBlock, EqSignal *hintSignal, int m
             if (cur->nextCandidate(next, 2) && (routingFailure || hintBlock >= 0 || routingBlock != -1) &&
                 cur != chosen)
                 continue;
-            if (!cur->nextCandidate(next, 1)) {
+            const bool onBlock = !isInput && cur->block >= 0 && cur->block < blockCount();
+            if (!nextFreeCandidate(cur, onBlock ? &blocks[static_cast<size_t>(cur->block)] : nullptr, next)) {
                 cur->dropCandidates();
                 continue;
             }
@@ -216,7 +299,7 @@ bool VOSK_Device::searchPlacement(int16_t hintBlock, EqSignal *hintSignal, int m
                 }
                 pin.nodeTie = -1;
                 pin.signal = cur;
-            } else if (cur->block >= 0 && cur->block < blockCount()) {
+            } else if (onBlock) {
                 if (engine_->switches.on(9))
                     std::fputs(blocks[static_cast<size_t>(cur->block)].dumpCandidates(cur->block).c_str(), stderr);
                 blocks[static_cast<size_t>(cur->block)].placeSignal(cur, next);
@@ -247,14 +330,25 @@ bool VOSK_Device::searchPlacement(int16_t hintBlock, EqSignal *hintSignal, int m
                         s->curNode = -1;
                     }
                     s->dropCandidates();
+                } else if (EqSignal::isPinOnlyType(s->type) && s->curNode < 0) {
+                    // Taken off its pin by the backtracking and kept from
+                    // moving: the input pins are assigned to it afresh,
+                    // as the pin assignment passes over inputs with a list.
+                    s->dropCandidates();
                 }
             } else if (target == -10 && routingBlock == -1) {
                 s->rewindCandidates();
+                PLD_BLK *block =
+                    s->block >= 0 && s->block < blockCount() ? &blocks[static_cast<size_t>(s->block)] : nullptr;
                 int16_t first = -1;
-                if (!s->nextCandidate(first, 1)) {
+                if (!s->nextCandidate(first, 2)) {
                     reporter.engineMessage(ENGINE_ERROR, "?CNL");
-                } else if (s->ptCount > 0 && s->block >= 0 && s->block < blockCount()) {
-                    blocks[static_cast<size_t>(s->block)].placeSignal(s, first);
+                } else if (!nextFreeCandidate(s, block, first)) {
+                    // Every candidate is held now: the block placement
+                    // gives it a new list.
+                    s->dropCandidates();
+                } else if (s->ptCount > 0 && block != nullptr) {
+                    block->placeSignal(s, first);
                 }
             }
         }
@@ -329,6 +423,8 @@ bool VOSK_Device::searchPlacement(int16_t hintBlock, EqSignal *hintSignal, int m
                     }
             continue;
         }
+        if (moved >= 0)
+            restartLaterSignals(moved, target, routingBlock);
         target = -10;
         routingBlock = -1;
         int16_t failing = -1;
