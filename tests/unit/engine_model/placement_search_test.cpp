@@ -96,7 +96,6 @@ TEST_F(SearchTest, AnExhaustedSearchCounterEndsTheSearch) {
     EXPECT_EQ(fresh(), Lines{});
 }
 
-
 // Random designs over several blocks, searched over and over with the
 // driver's kinds of call: after every call each macrocell signal sits on the
 // macrocell it names and on no other, and no engine check fails.
@@ -113,12 +112,12 @@ protected:
             int held = 0;
             for (const MacrocellSlot &slot : block.macrocells)
                 held += slot.signal == s;
+            const std::string where = std::string(s->nameText()) + " after call " + std::to_string(call);
             if (s->curNode >= 0) {
-                EXPECT_EQ(block.macrocells[static_cast<size_t>(s->curNode)].signal, s)
-                    << s->nameText() << " (" << s->ptCount << " PTs) call " << call;
-                EXPECT_EQ(held, 1) << s->nameText() << " (" << s->ptCount << " PTs) call " << call;
+                EXPECT_EQ(block.macrocells[static_cast<size_t>(s->curNode)].signal, s) << where;
+                EXPECT_EQ(held, 1) << where;
             } else {
-                EXPECT_FALSE(complete) << s->nameText() << " (" << s->ptCount << " PTs) call " << call;
+                EXPECT_FALSE(complete) << where;
             }
         }
     }
