@@ -410,7 +410,9 @@ bool ClusterAllocator::reallocateClusters(int macrocell, EqSignal *signal) {
                         continue;
                     MacrocellSlot &s = slot(h);
                     const int o = s.clusterOwner2;
-                    if (o == -1 || s.xorAsLogic != 1 || s.xorAdded != 0)
+                    // The group is added to the terms of its own macrocell's
+                    // cluster: only a cluster that i holds carries it to i.
+                    if (o == -1 || s.xorAsLogic != 1 || s.xorAdded != 0 || s.clusterOwner1 != i)
                         continue;
                     if (o == i) {
                         reporter_.engineMessage(ENGINE_ERROR, "Cniu");
