@@ -290,8 +290,6 @@ public:
     // complete, 0 a signal failed (failed names it), 2 the block cannot hold
     // its signals. excluded: a macrocell the search keeps free, -1 none.
     int16_t placeSignals(int index, int excluded, EqSignal *&failed);
-    // The search's final placement of a signal on a macrocell.
-    void placeSignal(EqSignal *signal, int macrocell);
     // Trial allocation: mode 0 keeps the signal on the slot, 1 undoes it at
     // once, 2 keeps the allocation without filling the slot.
     int16_t tryClusters(EqSignal *signal, int macrocell, int mode);

@@ -177,22 +177,6 @@ bool PLD_BLK::takeMacrocell(EqSignal *s, int m) {
     return false;
 }
 
-void PLD_BLK::placeSignal(EqSignal *s, int m) {
-    EngineReporter &reporter = engine_->reporter;
-    if (reporter.rangeCheck(true, m, 0, macrocellCount(), ENGINE_ERROR, "ND>M"))
-        return;
-    if (!tryClusters(s, m, 0)) {
-        if (engine_->switches.on(0))
-            engine_->debugStream.write(dumpCandidates(blockIndex));
-        reporter.engineMessagef(ENGINE_ERROR, "Plc Err (%s) in blk [%c] at Nd [%2d]", s->nameText(), letter(blockIndex),
-                                m);
-        macrocells[static_cast<size_t>(m)].signal = s;
-    }
-    s->curNode = static_cast<int16_t>(m);
-    if (!oeSlot(s, m, 27))
-        reporter.engineMessagef(ENGINE_ERROR, "NPoe [%d:%d]", m, oeArrangementCount);
-}
-
 void PLD_BLK::removeSignal(EqSignal *s, int m, int mode) {
     EngineReporter &reporter = engine_->reporter;
     VOSK_Device *dev = engine_->device.get();

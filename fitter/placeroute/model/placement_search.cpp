@@ -23,16 +23,21 @@ bool followsCarrier(const EqSignal *s) {
     return (s->type == INTR_SIG && s->partner != nullptr) || s->type == R_INP_SIG;
 }
 
-// The signal's next candidate from its cursor on whose macrocell no other
-// signal sits (block null: the next candidate). Signals of one block are
-// rewound to their first candidates together, so a list can name a
-// macrocell that a signal placed after the list was made holds now.
-bool nextFreeCandidate(EqSignal *s, const PLD_BLK *block, int16_t &next) {
+// Takes the next of the signal's candidates, from its cursor on, that no
+// other signal holds and, with clusters, where its clusters and output-enable
+// slot fit as the block stands now (no block: the next candidate, placed
+// nowhere). A list is made when its block is placed; since then a rewind can
+// have handed a listed macrocell to another signal, and later allocations
+// rearrange the clusters around it.
+bool takeNextCandidate(EqSignal *s, PLD_BLK *block, bool withClusters, int16_t &next) {
     while (s->nextCandidate(next, 1)) {
-        if (block == nullptr || next < 0 || next >= block->macrocellCount())
+        if (block == nullptr)
             return true;
-        const EqSignal *holder = block->macrocells[static_cast<size_t>(next)].signal;
-        if (holder == nullptr || holder == s)
+        const EqSignal *holder =
+            next >= 0 && next < block->macrocellCount() ? block->macrocells[static_cast<size_t>(next)].signal : nullptr;
+        if (holder != nullptr && holder != s)
+            continue;
+        if (!withClusters || block->takeMacrocell(s, next))
             return true;
     }
     return false;
@@ -281,8 +286,12 @@ bool VOSK_Device::searchPlacement(int16_t hintBlock, EqSignal *hintSignal, int m
             if (cur->nextCandidate(next, 2) && (routingFailure || hintBlock >= 0 || routingBlock != -1) &&
                 cur != chosen)
                 continue;
-            const bool onBlock = !isInput && cur->block >= 0 && cur->block < blockCount();
-            if (!nextFreeCandidate(cur, onBlock ? &blocks[static_cast<size_t>(cur->block)] : nullptr, next)) {
+            PLD_BLK *block = !isInput && cur->block >= 0 && cur->block < blockCount()
+                                 ? &blocks[static_cast<size_t>(cur->block)]
+                                 : nullptr;
+            if (block != nullptr && engine_->switches.on(9) && cur->nextCandidate(next, 2))
+                std::fputs(block->dumpCandidates(cur->block).c_str(), stderr);
+            if (!takeNextCandidate(cur, block, true, next)) {
                 cur->dropCandidates();
                 continue;
             }
@@ -299,11 +308,7 @@ bool VOSK_Device::searchPlacement(int16_t hintBlock, EqSignal *hintSignal, int m
                 }
                 pin.nodeTie = -1;
                 pin.signal = cur;
-            } else if (onBlock) {
-                if (engine_->switches.on(9))
-                    std::fputs(blocks[static_cast<size_t>(cur->block)].dumpCandidates(cur->block).c_str(), stderr);
-                blocks[static_cast<size_t>(cur->block)].placeSignal(cur, next);
-            } else {
+            } else if (block == nullptr) {
                 reporter.engineMessage(ENGINE_ERROR, "NoNDBLK");
             }
             moved = l;
@@ -343,12 +348,10 @@ bool VOSK_Device::searchPlacement(int16_t hintBlock, EqSignal *hintSignal, int m
                 int16_t first = -1;
                 if (!s->nextCandidate(first, 2)) {
                     reporter.engineMessage(ENGINE_ERROR, "?CNL");
-                } else if (!nextFreeCandidate(s, block, first)) {
-                    // Every candidate is held now: the block placement
+                } else if (!takeNextCandidate(s, block, s->ptCount > 0, first)) {
+                    // No candidate is free or fits now: the block placement
                     // gives it a new list.
                     s->dropCandidates();
-                } else if (s->ptCount > 0 && block != nullptr) {
-                    block->placeSignal(s, first);
                 }
             }
         }

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <deque>
+#include <numeric>
 #include <random>
 
 #include "fitter/placeroute/driver/engine_queries.h"
@@ -96,106 +98,233 @@ TEST_F(SearchTest, AnExhaustedSearchCounterEndsTheSearch) {
     EXPECT_EQ(fresh(), Lines{});
 }
 
-// Random designs over several blocks, searched over and over with the
-// driver's kinds of call: after every call each macrocell signal sits on the
-// macrocell it names and on no other, and no engine check fails.
+// Random partitions, searched over and over with the driver's kinds of call.
+// They hold what the partitioner gives the engine: outputs, buried nodes,
+// output/node pairs, preset pins and nodes (a node that drives its pin), XOR
+// terms, asynchronous blocks, inputs and clocks, some on preset pins; never
+// more signals than macrocells, outputs than I/O pins, or fan-in than array
+// lines. After every call each macrocell signal sits on the macrocell it
+// names and on no other, each input on the pin it names, a complete placement
+// meets every preset pin and node, and no engine check fails.
 class RepeatedSearchTest : public PlacedChainTest, public ::testing::WithParamInterface<int> {
 protected:
     const char *deviceName() const override {
-        static const char *const kDevices[] = {"VOSK835", "VOSK755", "VOSK865"};
-        return kDevices[GetParam() % 3];
+        static const char *const kDevices[] = {"VOSK835", "VOSK755", "VOSK865", "VOSK845"};
+        return kDevices[GetParam() % 4];
     }
-    void expectConsistent(const std::vector<EqSignal *> &cells, bool complete, int call) {
-        VOSK_Device &dev = *engine.device;
-        for (const EqSignal *s : cells) {
-            const PLD_BLK &block = dev.blocks[static_cast<size_t>(s->block)];
-            int held = 0;
-            for (const MacrocellSlot &slot : block.macrocells)
-                held += slot.signal == s;
-            const std::string where = std::string(s->nameText()) + " after call " + std::to_string(call);
-            if (s->curNode >= 0) {
-                EXPECT_EQ(block.macrocells[static_cast<size_t>(s->curNode)].signal, s) << where;
-                EXPECT_EQ(held, 1) << where;
-            } else {
-                EXPECT_FALSE(complete) << where;
-            }
-        }
+    int16_t pinOf(int block, int position) {
+        int16_t pos = static_cast<int16_t>(position), b = static_cast<int16_t>(block), pin = -1;
+        engine.translatePin(1, pos, b, pin);
+        return pin;
     }
+    void generate(std::mt19937 &rng);
+    void expectConsistent(bool complete, int call);
+    std::deque<std::string> names; // the records point into their names
 };
 
-TEST_P(RepeatedSearchTest, KeepsEverySignalOnOneMacrocell) {
-    std::mt19937 rng(static_cast<unsigned>(GetParam()));
+void RepeatedSearchTest::generate(std::mt19937 &rng) {
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    const int blocks = engine.device->blockCount();
-    const int used = pick(2, blocks);
-    std::vector<EqSignal *> cells;
-    std::deque<std::string> names; // the records point into their names
-    // The partition never gives a block more signals than its array lines.
-    std::vector<int> fanIn(static_cast<size_t>(used), 0);
+    auto chance = [&](int percent) { return pick(1, 100) <= percent; };
+    VOSK_Device &dev = *engine.device;
+    const int blocks = dev.blockCount();
+    const int used = pick(1, blocks);
+    const int cells = dev.blocks[0].macrocellCount();
+    const int io = dev.ioPinsPerBlock;
+    std::vector<int> fanIn(static_cast<size_t>(blocks), 0);
     auto feed = [&](EqSignal *s, int b) {
-        if (fanIn[static_cast<size_t>(b)] >= engine.device->blocks[static_cast<size_t>(b)].lineCount ||
+        if (fanIn[static_cast<size_t>(b)] >= dev.blocks[static_cast<size_t>(b)].lineCount ||
             s->fanoutBlocks[static_cast<size_t>(b)] == 1)
             return;
         ++fanIn[static_cast<size_t>(b)];
         s->fanoutBlocks[static_cast<size_t>(b)] = 1;
         ++s->fanoutCount;
     };
+    auto feedSome = [&](EqSignal *s, int least) {
+        for (int f = pick(least, used); f > 0; --f)
+            feed(s, pick(0, used - 1));
+    };
+    auto record = [&](std::string name, int16_t type, int16_t number, int16_t block, int16_t pts) {
+        names.push_back(std::move(name));
+        EqSignal *s = add(names.back().c_str(), type, number, block, pts);
+        s->setField(15, static_cast<int16_t>(blocks));
+        return s;
+    };
+    const bool pinsOn = chance(50), nodesOn = chance(50), pairsOn = chance(60), xorOn = chance(50),
+               asyncOn = chance(30), clocksOn = chance(50);
+    const int rate = pick(1, 4); // how often an input feeds a block
     int16_t number = 1;
-    // Outputs up to the block's I/O pins, buried nodes beyond them.
-    const int cellsPerBlock = engine.device->blocks[0].macrocellCount();
-    const int outputsPerBlock = engine.device->ioPinsPerBlock;
+    int freeIo = 0;
     for (int b = 0; b < used; ++b) {
-        const int n = pick(1, cellsPerBlock);
+        const int n = pick(1, cells);
+        const int outputs = pick(0, std::min(n, io));
+        freeIo += io - outputs;
+        std::vector<int> order(static_cast<size_t>(cells)), positions(static_cast<size_t>(io));
+        std::iota(order.begin(), order.end(), 0);
+        std::iota(positions.begin(), positions.end(), 0);
+        std::shuffle(order.begin(), order.end(), rng);
+        std::shuffle(positions.begin(), positions.end(), rng);
+        const int16_t style = asyncOn && chance(50) ? 20 : 21;
+        std::vector<bool> nodeUsed(static_cast<size_t>(cells), false);
         for (int k = 0; k < n; ++k) {
-            names.push_back("S" + std::to_string(b) + "_" + std::to_string(k));
-            EqSignal *s = add(names.back().c_str(), k < outputsPerBlock ? OUT_SIG : INTR_SIG, number++,
-                              static_cast<int16_t>(b), static_cast<int16_t>(pick(1, 5)));
-            s->setField(15, static_cast<int16_t>(blocks));
-            for (int f = pick(1, used); f > 0; --f)
-                feed(s, pick(0, used - 1));
-            cells.push_back(s);
+            const bool output = k < outputs;
+            const auto pts = static_cast<int16_t>(pick(1, 6));
+            const int16_t xorTerms = xorOn && chance(30) ? 1 : 0;
+            const std::string suffix = std::to_string(b) + "_" + std::to_string(k);
+            EqSignal *s = record("S" + suffix, output ? OUT_SIG : INTR_SIG, number++, static_cast<int16_t>(b), pts);
+            s->xorFlag = xorTerms;
+            s->blockStyle = style;
+            if (output && pinsOn && chance(30))
+                s->pin = pinOf(b, positions[static_cast<size_t>(k)]);
+            int16_t node = -1;
+            if (nodesOn && chance(25)) {
+                int cell = order[static_cast<size_t>(k)];
+                if (s->pin >= 0) { // a node that drives the preset pin
+                    const Dev_Pin &pin = dev.pins[static_cast<size_t>(s->pin)];
+                    std::vector<int16_t> drivers =
+                        dev.outputSwitchLists[static_cast<size_t>(pin.outputSwitch)].values();
+                    std::shuffle(drivers.begin(), drivers.end(), rng);
+                    const auto free = std::find_if(drivers.begin(), drivers.end(),
+                                                   [&](int16_t d) { return !nodeUsed[static_cast<size_t>(d)]; });
+                    cell = free == drivers.end() ? -1 : *free;
+                }
+                if (cell >= 0 && !nodeUsed[static_cast<size_t>(cell)]) {
+                    nodeUsed[static_cast<size_t>(cell)] = true;
+                    node = static_cast<int16_t>(dev.macrocellNodes.GET_ELEMENT(b * cells + cell) + dev.pinCount() - 1);
+                }
+            }
+            if (output && pairsOn && chance(40)) {
+                // The output's buried feedback node: the pair shares a macrocell.
+                EqSignal *pair = record("N" + suffix, INTR_SIG, number++, static_cast<int16_t>(b), pts);
+                pair->xorFlag = xorTerms;
+                pair->blockStyle = style;
+                pair->pairNumber = s->number;
+                s->pairNumber = pair->number;
+                pair->node = node;
+                pair->pin = s->pin;
+                feedSome(pair, 1);
+                if (chance(50))
+                    feedSome(s, 1);
+            } else {
+                s->node = node;
+                feedSome(s, 0);
+            }
         }
     }
-    // Inputs on the pins the outputs leave, each feeding a block at a rate
-    // of the design's own.
-    const int freePins = engine.device->pinCount() - used * outputsPerBlock - 4;
-    const int inputs = freePins > 0 ? pick(0, freePins) : 0;
-    const int rate = pick(1, 4);
+    // Inputs on the I/O pins the outputs leave, the I/O pins of unused
+    // blocks and the dedicated input pins; clocks on clock pins.
+    std::vector<int16_t> inputPins, clockPins;
+    for (int p = 0; p < dev.pinCount(); ++p) {
+        const int16_t type = dev.pins[static_cast<size_t>(p)].type;
+        int16_t position = -1, block = -1, pin = static_cast<int16_t>(p);
+        if (type == 3) {
+            engine.translatePin(2, position, block, pin);
+            if (block >= used)
+                inputPins.push_back(static_cast<int16_t>(p));
+        } else if (type == 4 || type == 5 || type == 7) {
+            inputPins.push_back(static_cast<int16_t>(p));
+        } else if (type == 6 || type == 8) {
+            clockPins.push_back(static_cast<int16_t>(p));
+        }
+    }
+    std::shuffle(inputPins.begin(), inputPins.end(), rng);
+    std::shuffle(clockPins.begin(), clockPins.end(), rng);
+    const int most = static_cast<int>(inputPins.size()) + freeIo - 2;
+    const int inputs = most > 0 ? pick(0, most) : 0;
+    size_t nextPin = 0;
     for (int k = 0; k < inputs; ++k) {
-        names.push_back("I" + std::to_string(k));
-        EqSignal *in = add(names.back().c_str(), INPUT_SIG, number++, -1, 0);
-        in->setField(15, static_cast<int16_t>(blocks));
+        EqSignal *in = record("I" + std::to_string(k), INPUT_SIG, number++, -1, 0);
         for (int b = 0; b < used; ++b)
             if (pick(1, 4) <= rate)
                 feed(in, b);
+        if (pinsOn && chance(30) && nextPin < inputPins.size())
+            in->pin = inputPins[nextPin++];
     }
-    // A design that does not fit walks every combination: the run-time
+    const int clocks = clocksOn ? pick(1, std::min<int>(3, static_cast<int>(clockPins.size()))) : 0;
+    for (int k = 0; k < clocks; ++k) {
+        EqSignal *clock = record("C" + std::to_string(k), CLOCK_SIG, number++, -1, 0);
+        if (chance(50))
+            clock->pin = clockPins[static_cast<size_t>(k)];
+    }
+}
+
+void RepeatedSearchTest::expectConsistent(bool complete, int call) {
+    VOSK_Device &dev = *engine.device;
+    for (const EqSignal *s : dev.signals) {
+        if ((s->type == INTR_SIG && s->partner != nullptr) || s->type == R_INP_SIG)
+            continue; // follows its carrier
+        const std::string where = std::string(s->nameText()) + " after call " + std::to_string(call);
+        if (EqSignal::isPinOnlyType(s->type)) {
+            if (s->curNode >= 0 && s->curNode < dev.pinCount()) {
+                EXPECT_EQ(dev.pins[static_cast<size_t>(s->curNode)].signal, s) << where;
+            }
+            if (complete) {
+                EXPECT_EQ(
+                    std::count_if(dev.pins.begin(), dev.pins.end(), [&](const Dev_Pin &p) { return p.signal == s; }), 1)
+                    << where;
+                if (s->pin >= 0) {
+                    EXPECT_EQ(dev.pins[static_cast<size_t>(s->pin)].signal, s) << where;
+                }
+            }
+            continue;
+        }
+        if (s->block < 0)
+            continue;
+        const PLD_BLK &block = dev.blocks[static_cast<size_t>(s->block)];
+        const auto held = std::count_if(block.macrocells.begin(), block.macrocells.end(),
+                                        [&](const MacrocellSlot &slot) { return slot.signal == s; });
+        if (s->curNode < 0) {
+            EXPECT_FALSE(complete) << where;
+            continue;
+        }
+        const MacrocellSlot &own = block.macrocells[static_cast<size_t>(s->curNode)];
+        EXPECT_EQ(own.signal, s) << where;
+        EXPECT_EQ(held, 1) << where;
+        if (!complete)
+            continue;
+        if (s->node >= 0) {
+            EXPECT_EQ(s->curNode, s->node) << where;
+        }
+        if (s->type != INTR_SIG) {
+            ASSERT_GE(own.pin, 0) << where;
+            EXPECT_EQ(dev.pins[static_cast<size_t>(own.pin)].signal, s) << where;
+            if (s->pin >= 0) {
+                EXPECT_EQ(own.pin, s->pin) << where;
+            }
+        }
+    }
+}
+
+TEST_P(RepeatedSearchTest, KeepsEverySignalInPlace) {
+    std::mt19937 rng(static_cast<unsigned>(GetParam() / 4 * 7919 + 17));
+    generate(rng);
+    // A partition that does not fit walks every combination: the run-time
     // limit ends it.
     engine.deadline = monotonicSeconds() + 0.3;
     const bool fits = placeAndRoute(engine, head, count).runStatus == 4;
     for (const std::string &m : fresh())
         EXPECT_NE(m.rfind("7500", 0), 0u) << m << " in place and route";
-    // Only a design that fits goes on: a failed run restores its best
+    // Only a partition that fits goes on: a failed run restores its best
     // snapshot, which the search does not continue from.
     if (!fits)
         return;
-    expectConsistent(cells, true, -1);
-    // As place and route goes on after a routing pass: the pass's marks
-    // are cleared, then the search is asked for the next placement.
+    expectConsistent(true, -1);
+    // As place and route goes on after a routing pass: the pass's marks are
+    // cleared, then the search is asked for the next placement.
     VOSK_Device &dev = *engine.device;
-    int16_t failingBlock = -11, code = 10;
-    EqSignal *hint = nullptr;
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     auto clearRouting = [&] {
         dev.markImxInputs(0, 1);
         std::fill(dev.imxList.begin(), dev.imxList.end(), nullptr);
     };
     clearRouting();
+    int16_t failingBlock = -11, code = 10;
+    EqSignal *hint = nullptr;
     for (int call = 0; call < 60; ++call) {
         EqSignal *failed = nullptr;
         int16_t outcome = 0;
         std::string reason;
         const int kind = pick(0, 2);
-        const int16_t b = static_cast<int16_t>(pick(0, used - 1));
+        const auto b = static_cast<int16_t>(pick(0, dev.blockCount() - 1));
         bool placed = false;
         if (kind == 0)
             placed = dev.searchPlacement(-1, nullptr, 2, failed, outcome, reason, -11, 10);
@@ -204,7 +333,7 @@ TEST_P(RepeatedSearchTest, KeepsEverySignalOnOneMacrocell) {
                                          code == 13 ? 13 : 11);
         else
             placed = dev.searchPlacement(b, nullptr, 2, failed, outcome, reason, -11, 10);
-        expectConsistent(cells, placed, call);
+        expectConsistent(placed, call);
         if (placed) {
             failingBlock = -11;
             hint = nullptr;
@@ -219,7 +348,9 @@ TEST_P(RepeatedSearchTest, KeepsEverySignalOnOneMacrocell) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RepeatedSearchTest, ::testing::Range(0, 240));
+// These seeds hold, among others, partitions that once put an input on no
+// pin and that made an XOR group travel with another signal's cluster.
+INSTANTIATE_TEST_SUITE_P(Seeds, RepeatedSearchTest, ::testing::Range(200, 560));
 
 // The backtracking moves a signal on to the next of its candidates that no
 // other signal holds: signals that went back to their first candidates
@@ -247,6 +378,38 @@ TEST_F(HandPlacedTest, TheSearchStepsPastACandidateAnotherSignalHolds) {
     EXPECT_EQ(block.macrocells[5].signal, x);
     EXPECT_EQ(block.macrocells[7].signal, y);
     EXPECT_EQ(fresh(), Lines{});
+}
+
+// Nor does it take a free macrocell whose clusters other signals use now:
+// three 20-term signals on macrocells 1, 5 and 9 leave a fourth only
+// macrocell 13, whatever its list says.
+TEST_F(HandPlacedTest, TheSearchStepsPastACandidateWhoseClustersAreTaken) {
+    std::vector<EqSignal *> big;
+    for (int16_t n = 9; n >= 6; --n)
+        big.push_back(add("BIG", OUT_SIG, n, 0, 20));
+    load();
+    dev().sortBlocks();
+    PLD_BLK &block = dev().blocks[0];
+    EqSignal *last = big.back();
+    const std::vector<std::vector<int16_t>> lists{{1}, {5}, {9}, {13, 3, 13}};
+    int16_t m = -1;
+    for (size_t k = 0; k < big.size(); ++k) {
+        if (big[k] == last) {
+            ASSERT_FALSE(block.tryClusters(last, 3, 1));
+        }
+        big[k]->setCandidates(lists[k]);
+        big[k]->nextCandidate(m, 1);
+        ASSERT_TRUE(block.takeMacrocell(big[k], m)) << k;
+    }
+    EqSignal *failed = nullptr;
+    int16_t outcome = 0;
+    std::string reason;
+    dev().searchPlacement(0, last, 2, failed, outcome, reason, -11, 10);
+    EXPECT_EQ(last->curNode, 13);
+    EXPECT_EQ(block.macrocells[13].signal, last);
+    EXPECT_EQ(block.macrocells[3].signal, nullptr);
+    for (const std::string &line : fresh())
+        EXPECT_NE(line.rfind("7500", 0), 0u) << line;
 }
 
 // A complete placement after a move in block A: the later signals of block B
