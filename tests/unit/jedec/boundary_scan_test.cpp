@@ -62,16 +62,25 @@ INSTANTIATE_TEST_SUITE_P(JtagDevices, ScanModelTest, ::testing::Values(755, 845,
 const char *const kDesign845 = "#ZAQ DEVICE VOSK845\n#ZAQ SIGNATURE #HABCD\n#ZAQ PIN a:1 b:2 y:6 z:7\n"
                                ".type f\n.i 2\n.o 2\n.ilb a b\n.ob y z\n.p 2\n11 10\n0- 01\n.e\n";
 
-TEST_F(JedecTest, DescriptionOfAVosk845Design) {
+// The VOSK845 design above, read and assembled into design.JED with its pins
+// recorded for the description at the assembly's call points.
+class Design845Test : public JedecTest {
+protected:
+    asm_fuse_form &assembleDesign(const device &dev) {
+        parsed_->setHeader(PLAdsgn::kJedecFileName, dir_ / "design.JED");
+        asm_fuse_form &f = assemble(dev, std::string(VOSK_RUN_DIR) + "/");
+        forEachObject(*dsgn_, [&](uint16_t, placeObj &p) {
+            f.curObject = &p;
+            f.bsdlRecordPin();
+        });
+        return f;
+    }
+};
+
+TEST_F(Design845Test, DescriptionOfAVosk845Design) {
     const device &dev = test::runTreeDevice(845);
     ASSERT_NO_FATAL_FAILURE(readDesign(kDesign845, dev));
-    parsed_->setHeader(PLAdsgn::kJedecFileName, dir_ / "design.JED");
-    asm_fuse_form &f = assemble(dev, std::string(VOSK_RUN_DIR) + "/");
-    // The assembly's call points of the recorder.
-    forEachObject(*dsgn_, [&](uint16_t, placeObj &p) {
-        f.curObject = &p;
-        f.bsdlRecordPin();
-    });
+    asm_fuse_form &f = assembleDesign(dev);
     ASSERT_TRUE(writeJedecFile(f, kBanner));
     EXPECT_EQ(numbers(), (Strings{"5107", "4534", "9501"}));
     const std::string bsd = dir_.read("design.BSD");
@@ -102,7 +111,7 @@ TEST_F(JedecTest, DescriptionOfAVosk845Design) {
 // The descriptions written, read by urjtag's BSDL reader where the installed
 // one can read BSDL at all: the empty design's on each JTAG device (every
 // cell changed) and, on the VOSK845, the design's above.
-class BsdlReaderTest : public JedecTest, public ::testing::WithParamInterface<uint16_t> {};
+class BsdlReaderTest : public Design845Test, public ::testing::WithParamInterface<uint16_t> {};
 
 TEST_P(BsdlReaderTest, ReadsTheWrittenDescriptions) {
     if (const std::string why = test::bsdlReaderUnusable(dir_.path()); !why.empty())
@@ -114,13 +123,7 @@ TEST_P(BsdlReaderTest, ReadsTheWrittenDescriptions) {
     Strings written{"golden.BSD"};
     if (number == 845) {
         ASSERT_NO_FATAL_FAILURE(readDesign(kDesign845, dev));
-        parsed_->setHeader(PLAdsgn::kJedecFileName, dir_ / "design.JED");
-        asm_fuse_form &f = assemble(dev, std::string(VOSK_RUN_DIR) + "/");
-        forEachObject(*dsgn_, [&](uint16_t, placeObj &p) {
-            f.curObject = &p;
-            f.bsdlRecordPin();
-        });
-        ASSERT_TRUE(writeJedecFile(f, kBanner));
+        ASSERT_TRUE(writeJedecFile(assembleDesign(dev), kBanner));
         written.push_back("design.BSD");
     }
     for (const std::string &name : written) {
