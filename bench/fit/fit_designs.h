@@ -2,12 +2,15 @@
 // registered buried nodes over shared inputs, all on one clock, as the core
 // benchmark's design (bench/core/full_design.h) but sized to a share of a
 // device's macrocells. Each pin's last term also reads its node, so nodes
-// feed the block of their pin; the terms per signal vary from 2 to 4.
+// feed the block of their pin; the terms per signal vary from 2 to 4. The
+// feedback family has every term also read one or three random buried nodes
+// of other signals, which the partition scatters over other blocks.
 #pragma once
 
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace vosk::bench {
 
@@ -17,13 +20,38 @@ struct FitShape {
     int inputs;
     int pins;
     int nodes;
+    int feedbackReads = 0; // random buried nodes each term also reads
 };
+
+// VOSK835: 128 macrocells, 64 I/O pins, 6 dedicated inputs (one is the
+// clock); VOSK865: 256 macrocells, 128 I/O pins, 14 dedicated inputs.
+inline constexpr FitShape kFitShapes[] = {
+    {"VOSK835", 50, 8, 32, 32},  {"VOSK835", 75, 8, 48, 48},  {"VOSK835", 90, 8, 57, 58},
+    {"VOSK865", 50, 12, 64, 64}, {"VOSK865", 75, 12, 96, 96}, {"VOSK865", 90, 12, 115, 115},
+};
+
+inline constexpr FitShape kFeedbackShapes[] = {
+    {"VOSK835", 50, 8, 32, 32, 1},    {"VOSK835", 75, 8, 48, 48, 1},    {"VOSK835", 90, 8, 57, 58, 1},
+    {"VOSK865", 50, 12, 64, 64, 1},   {"VOSK865", 75, 12, 96, 96, 1},   {"VOSK865", 90, 12, 115, 115, 1},
+    {"VOSK835", 50, 8, 32, 32, 3},    {"VOSK835", 75, 8, 48, 48, 3},    {"VOSK835", 90, 8, 57, 58, 3},
+    {"VOSK865", 50, 12, 64, 64, 3},   {"VOSK865", 75, 12, 96, 96, 3},   {"VOSK865", 90, 12, 115, 115, 3},
+};
+
+// The design's file stem: fit835_75, or fb835_75_1 for the feedback family.
+inline std::string fitDesignName(const FitShape &shape) {
+    std::string name = std::string(shape.feedbackReads ? "fb" : "fit") + (shape.device + 4) + "_" +
+                       std::to_string(shape.percent);
+    if (shape.feedbackReads)
+        name += "_" + std::to_string(shape.feedbackReads);
+    return name;
+}
 
 inline std::string generateFitDesign(const FitShape &shape) {
     const int signals = shape.pins + shape.nodes;
     const int outputs = 2 * signals;
     std::ostringstream s;
-    s << "#ZAQ TITLE fit benchmark " << shape.percent << "%\n#ZAQ DEVICE " << shape.device << "\n#ZAQ PIN clk";
+    s << "#ZAQ TITLE " << (shape.feedbackReads ? "feedback across blocks " : "fit benchmark ") << shape.percent
+      << "%\n#ZAQ DEVICE " << shape.device << "\n#ZAQ PIN clk";
     for (int i = 0; i < shape.inputs; ++i)
         s << " i" << i;
     for (int q = 0; q < shape.pins; ++q)
@@ -45,7 +73,7 @@ inline std::string generateFitDesign(const FitShape &shape) {
         s << " q" << q << ".C";
     for (int n = 0; n < shape.nodes; ++n)
         s << " n" << n << ".C";
-    std::mt19937 random(static_cast<unsigned>(7 + shape.percent));
+    std::mt19937 random(static_cast<unsigned>(7 + shape.percent + 100 * shape.feedbackReads));
     std::vector<int> terms(static_cast<size_t>(signals));
     int rows = 1;
     for (int &t : terms)
@@ -57,6 +85,17 @@ inline std::string generateFitDesign(const FitShape &shape) {
             in += "---01"[random() % 5];
         for (int n = 0; n < shape.nodes; ++n)
             in += n == node ? '1' : '-';
+        // Buried nodes other than the signal's own (a node, or the node that
+        // shares a pin's number).
+        const int own = signal < shape.pins ? signal : signal - shape.pins;
+        for (int r = 0; r < shape.feedbackReads && shape.nodes > shape.feedbackReads + 1;) {
+            const int n = static_cast<int>(random() % static_cast<unsigned>(shape.nodes));
+            char &c = in[static_cast<size_t>(1 + shape.inputs + n)];
+            if (n == own || c == '1')
+                continue;
+            c = '1';
+            ++r;
+        }
         std::string out(static_cast<size_t>(outputs), '~');
         out[static_cast<size_t>(signal)] = '1';
         s << in << ' ' << out << "\n";
