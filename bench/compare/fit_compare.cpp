@@ -236,8 +236,8 @@ int main(int argc, char **argv) {
             const std::string hash = digest(o.text);
             now[c.name][o.file] = hash;
             digests << c.name << '\t' << o.file << '\t' << hash << '\t' << o.text.size() << '\n';
-            const fs::path kept = out / "files" / c.name / (o.file[0] == '(' ? o.file.substr(1, o.file.size() - 2) + ".txt"
-                                                                              : o.file);
+            const fs::path kept =
+                out / "files" / c.name / (o.file[0] == '(' ? o.file.substr(1, o.file.size() - 2) + ".txt" : o.file);
             vosk::e2e::writeFile(kept, o.text, false);
             if (o.file.ends_with(".prd"))
                 report = o.text;

@@ -31,16 +31,16 @@ inline constexpr FitShape kFitShapes[] = {
 };
 
 inline constexpr FitShape kFeedbackShapes[] = {
-    {"VOSK835", 50, 8, 32, 32, 1},    {"VOSK835", 75, 8, 48, 48, 1},    {"VOSK835", 90, 8, 57, 58, 1},
-    {"VOSK865", 50, 12, 64, 64, 1},   {"VOSK865", 75, 12, 96, 96, 1},   {"VOSK865", 90, 12, 115, 115, 1},
-    {"VOSK835", 50, 8, 32, 32, 3},    {"VOSK835", 75, 8, 48, 48, 3},    {"VOSK835", 90, 8, 57, 58, 3},
-    {"VOSK865", 50, 12, 64, 64, 3},   {"VOSK865", 75, 12, 96, 96, 3},   {"VOSK865", 90, 12, 115, 115, 3},
+    {"VOSK835", 50, 8, 32, 32, 1},  {"VOSK835", 75, 8, 48, 48, 1},  {"VOSK835", 90, 8, 57, 58, 1},
+    {"VOSK865", 50, 12, 64, 64, 1}, {"VOSK865", 75, 12, 96, 96, 1}, {"VOSK865", 90, 12, 115, 115, 1},
+    {"VOSK835", 50, 8, 32, 32, 3},  {"VOSK835", 75, 8, 48, 48, 3},  {"VOSK835", 90, 8, 57, 58, 3},
+    {"VOSK865", 50, 12, 64, 64, 3}, {"VOSK865", 75, 12, 96, 96, 3}, {"VOSK865", 90, 12, 115, 115, 3},
 };
 
 // The design's file stem: fit835_75, or fb835_75_1 for the feedback family.
 inline std::string fitDesignName(const FitShape &shape) {
-    std::string name = std::string(shape.feedbackReads ? "fb" : "fit") + (shape.device + 4) + "_" +
-                       std::to_string(shape.percent);
+    std::string name =
+        std::string(shape.feedbackReads ? "fb" : "fit") + (shape.device + 4) + "_" + std::to_string(shape.percent);
     if (shape.feedbackReads)
         name += "_" + std::to_string(shape.feedbackReads);
     return name;
