@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "fitter/partition/name_list.h"
 #include "fitter/partition/slot_tables.h"
 
 namespace vosk {
@@ -34,18 +36,23 @@ enum ConflictBit : uint16_t {
 
 // A block's fan-in: its members' distinct input signals with their uses,
 // kept as a use count per pin/node index so that every test and change is
-// one step (the trials and exchanges ask these millions of times).
+// one step (the trials and exchanges ask these millions of times). Every
+// change gives it a new version (nextListVersion).
 class in_nam_list {
 public:
     void clear() {
         std::fill(uses_.begin(), uses_.end(), uint16_t(0));
         count_ = 0;
+        version_ = nextListVersion();
     }
     uint16_t count() const { return count_; }
-    // A new entry or one more use; false (after the overflow report) when the
-    // list holds faninCapacity entries.
-    bool addUse(partition_struct &partition, int16_t signal);
-    void removeUse(int16_t signal);
+    uint64_t version() const { return version_; }
+    // A new entry or one more use for each signal; a signal refused (after
+    // the overflow report, when the list holds faninCapacity entries) is
+    // left out.
+    void addUses(partition_struct &partition, std::span<const int16_t> signals);
+    // One use less for each signal; an entry whose uses reach 0 goes.
+    void removeUses(std::span<const int16_t> signals);
     bool contains(int16_t signal) const {
         return signal >= 0 && size_t(signal) < uses_.size() && uses_[size_t(signal)] != 0;
     }
@@ -59,8 +66,105 @@ public:
     bool operator==(const in_nam_list &other) const;
 
 private:
+    bool addUse(partition_struct &partition, int16_t signal);
+
     std::vector<uint16_t> uses_; // by pin/node index
     uint16_t count_ = 0;
+    uint64_t version_ = nextListVersion();
+};
+
+// The trial's fan-in test for a unit v entering a block that a member u
+// leaves, asked before either happens: u's first `released` fan-in signals
+// give up one use each, then v's trial counts its own signals, plus the
+// block's after, less what they share. Above the block's limit, v cannot
+// join. An exchange walk asks it of one leaving unit and many entering ones
+// (FaninAfterLeaving) and of one entering unit and many leaving ones
+// (FaninJoining); each keeps what it worked out while the lists keep their
+// versions. Bounds come first: what v brings that the block does not hold
+// now is a floor of what it brings then, and u's going adds as much room.
+
+class FaninAfterLeaving {
+public:
+    // keys: the entering units are named below it.
+    void keys(size_t n) {
+        if (outside_.size() < n)
+            outside_.resize(n);
+    }
+    bool exceeds(const in_nam_list &list, const nam_list &leaving, size_t released, uint16_t key,
+                 const nam_list &entering, int limit) {
+        const int out = outside(key, list, entering);
+        if (out <= limit - list.count())
+            return false;
+        const int room = roomAfter(list, leaving, released, limit);
+        if (out > room)
+            return true;
+        // What it brings then: the signals the block lacks and those that go.
+        const uint8_t *gone = gone_.data();
+        int fresh = 0;
+        for (int16_t s : entering.items()) {
+            const uint16_t uses = list.usesOf(s);
+            fresh += uses == 0 || (uses == 1 && gone[uint16_t(s)]);
+            if (fresh > room)
+                return true;
+        }
+        return false;
+    }
+
+    // The entering unit's signals the block does not hold now: if they are
+    // more than roomAfter, it cannot join.
+    int outside(uint16_t key, const in_nam_list &list, const nam_list &entering) {
+        Outside &o = outside_[key];
+        if (o.listVersion != list.version() || o.enteringVersion != entering.version()) {
+            o.listVersion = list.version();
+            o.enteringVersion = entering.version();
+            o.count = entering.count() - list.sharedCount(entering);
+        }
+        return o.count;
+    }
+    // How many new signals the block can take once the leaving unit is gone.
+    int roomAfter(const in_nam_list &list, const nam_list &leaving, size_t released, int limit) {
+        if (list_ != &list || listVersion_ != list.version() || leaving_ != &leaving ||
+            leavingVersion_ != leaving.version() || released_ != released)
+            workOut(list, leaving, released);
+        return limit - after_;
+    }
+
+private:
+    void workOut(const in_nam_list &list, const nam_list &leaving, size_t released);
+
+    const in_nam_list *list_ = nullptr;
+    const nam_list *leaving_ = nullptr;
+    uint64_t listVersion_ = 0, leavingVersion_ = 0;
+    size_t released_ = 0;
+    int after_ = 0; // the block's count once the leaving unit is gone
+    // By pin/node index as unsigned 16-bit (every value a list may hold, so
+    // that the test reads it unchecked): 1 for the signals that go with the
+    // leaving unit, their one use its own.
+    std::vector<uint8_t> gone_ = std::vector<uint8_t>(0x10000, 0);
+    std::vector<int16_t> marked_; // the indexes set in gone_
+    // By key: the entering unit's signals the list does not hold.
+    struct Outside {
+        uint64_t listVersion = 0, enteringVersion = 0;
+        int count = 0;
+    };
+    std::vector<Outside> outside_;
+};
+
+class FaninJoining {
+public:
+    // block numbers the blocks below `blocks`.
+    bool exceeds(size_t blocks, size_t block, const in_nam_list &list, const nam_list &leaving, size_t released,
+                 const nam_list &entering, int limit);
+
+private:
+    const nam_list *entering_ = nullptr;
+    uint64_t enteringVersion_ = 0;
+    bool marked_ = false;
+    std::vector<uint8_t> joins_ = std::vector<uint8_t>(0x10000, 0); // 1 for the entering signals, as gone_
+    std::vector<int16_t> joined_;                                   // the indexes set in joins_
+    // By block: the list version and how many of the unit's signals it holds.
+    std::vector<uint64_t> heldVersion_;
+    std::vector<int> held_;
 };
 
 // A block's members. Units are named by their identity (their place in the

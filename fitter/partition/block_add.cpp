@@ -42,8 +42,7 @@ void block_835_struct::addWith(partition_struct &partition, eqnset_struct &u, ui
     auto forbidden = [&] { return clock && clockTable.holdsPinPolarity(clock->partner.pin, clock->partner.polarity); };
     if (async && u.syncPts && clockTerm != -1)
         addClockFanin(partition, u, clockTerm, !clockTable.hasRoom(clockTerm) || forbidden());
-    for (int16_t s : u.fanin->items())
-        faninList.addUse(partition, s);
+    faninList.addUses(partition, u.fanin->items());
     if (!async && u.control) {
         const int16_t set = u.term(pe_struct::kSet), reset = u.term(pe_struct::kReset);
         if (reset != -1) {
@@ -120,8 +119,7 @@ void block_835_struct::removeWith(partition_struct &partition, eqnset_struct &u,
     // here: that one came with the move.
     const auto &fanin = u.fanin->items();
     const size_t release = partition.faninGrew && !fanin.empty() ? fanin.size() - 1 : fanin.size();
-    for (size_t i = 0; i < release; ++i)
-        faninList.removeUse(fanin[i]);
+    faninList.removeUses(std::span(fanin.data(), release));
     if (!async) {
         if (const int16_t reset = u.term(pe_struct::kReset); reset != -1)
             removeTerm(resetTable, setTable, reset);

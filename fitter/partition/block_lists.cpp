@@ -26,18 +26,32 @@ bool in_nam_list::addUse(partition_struct &partition, int16_t signal) {
     return true;
 }
 
-void in_nam_list::removeUse(int16_t signal) {
-    if (!contains(signal))
-        return;
-    if (--uses_[size_t(signal)] == 0)
-        --count_;
+void in_nam_list::addUses(partition_struct &partition, std::span<const int16_t> signals) {
+    for (int16_t s : signals)
+        addUse(partition, s);
+    version_ = nextListVersion();
+}
+
+void in_nam_list::removeUses(std::span<const int16_t> signals) {
+    for (int16_t s : signals)
+        if (contains(s) && --uses_[size_t(s)] == 0)
+            --count_;
+    version_ = nextListVersion();
 }
 
 uint16_t in_nam_list::sharedCount(const nam_list &unitFanin) const {
-    uint16_t n = 0;
-    for (int16_t s : unitFanin.items())
-        n = uint16_t(n + (contains(s) ? 1 : 0));
-    return n;
+    if (uses_.empty())
+        return 0;
+    // Without branches: an index past the table (-1 wraps) reads entry 0 and
+    // counts nothing.
+    const uint16_t *uses = uses_.data();
+    const size_t size = uses_.size();
+    unsigned n = 0;
+    for (int16_t s : unitFanin.items()) {
+        const bool inside = size_t(s) < size;
+        n += unsigned(inside) & unsigned(uses[inside ? size_t(s) : 0] != 0);
+    }
+    return uint16_t(n);
 }
 
 std::vector<int16_t> in_nam_list::signals() const {
@@ -59,6 +73,68 @@ bool in_nam_list::operator==(const in_nam_list &other) const {
             return false;
     }
     return true;
+}
+
+void FaninAfterLeaving::workOut(const in_nam_list &list, const nam_list &leaving, size_t released) {
+    for (int16_t s : marked_)
+        gone_[uint16_t(s)] = 0;
+    marked_.clear();
+    list_ = &list;
+    listVersion_ = list.version();
+    leaving_ = &leaving;
+    leavingVersion_ = leaving.version();
+    released_ = released;
+    // Signals with one use vanish with it.
+    after_ = list.count();
+    for (size_t i = 0; i < released; ++i) {
+        const int16_t s = leaving.items()[i];
+        if (list.usesOf(s) == 1 && !gone_[uint16_t(s)]) {
+            gone_[uint16_t(s)] = 1;
+            marked_.push_back(s);
+            --after_;
+        }
+    }
+}
+
+bool FaninJoining::exceeds(size_t blocks, size_t block, const in_nam_list &list, const nam_list &leaving,
+                           size_t released, const nam_list &entering, int limit) {
+    if (entering_ != &entering || enteringVersion_ != entering.version() || heldVersion_.size() != blocks) {
+        for (int16_t s : joined_)
+            joins_[uint16_t(s)] = 0;
+        joined_.clear();
+        marked_ = false;
+        entering_ = &entering;
+        enteringVersion_ = entering.version();
+        heldVersion_.assign(blocks, 0);
+        held_.assign(blocks, 0);
+    }
+    // The unit's signals the block holds now.
+    if (heldVersion_[block] != list.version()) {
+        heldVersion_[block] = list.version();
+        held_[block] = list.sharedCount(entering);
+    }
+    const int outside = entering.count() - held_[block];
+    if (outside <= limit - list.count())
+        return false;
+    if (!marked_) {
+        for (int16_t s : entering.items()) {
+            joins_[uint16_t(s)] = 1;
+            joined_.push_back(s);
+        }
+        marked_ = true;
+    }
+    // The leaving signals with one use vanish, from the block and from what
+    // the unit shares with it.
+    int vanish = 0, vanishShared = 0;
+    for (size_t i = 0; i < released; ++i) {
+        const int16_t s = leaving.items()[i];
+        if (list.usesOf(s) == 1) {
+            ++vanish;
+            vanishShared += joins_[uint16_t(s)];
+        }
+    }
+    const int after = list.count() - vanish, shared = held_[block] - vanishShared;
+    return after + (entering.count() - shared) > limit;
 }
 
 int16_t memberList::find(uint16_t unit) const {

@@ -180,7 +180,8 @@ bool block_835_struct::clockFaninPasses(partition_struct &partition, int16_t g, 
 
 void block_835_struct::tryAdd(partition_struct &partition, eqnset_struct &u) {
     const int16_t clockTerm = u.term(pe_struct::kClock);
-    int16_t g = clockTerm == -1 ? int16_t(-1) : singleClockOf(partition, clockTerm);
+    const ClockTermFacts *facts = partition.clockTerm(clockTerm);
+    int16_t g = clockTerm == -1 ? int16_t(-1) : facts ? facts->singleClock : singleClockOf(partition, clockTerm);
     const bool plusG = partition.parsed->options.clockPinsUnroutable();
     if (u.syncPts) {
         synchronousCore(partition, u);

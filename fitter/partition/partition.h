@@ -69,6 +69,9 @@ struct partition_struct {
     void setBlockLimits();
     void trialAllBlocks(eqnset_struct &unit);
     int16_t chooseBlock() const;
+    // The facts of a clock term (clockTermFacts), worked out at its first
+    // question; null for a damaged term, whose walks report each time.
+    const ClockTermFacts *clockTerm(int16_t term);
     int16_t breakTie(int16_t choice, int16_t candidate) const;
     int16_t placeInBestBlock(eqnset_struct &unit, uint16_t index);
     int16_t tryAddToBlock(uint16_t block, eqnset_struct &unit, uint16_t index);
@@ -182,10 +185,46 @@ private:
     // not raise the measure (the sum of the two fan-in counts, or the larger
     // with larger set); else undoes it from a snapshot.
     int16_t exchange(uint16_t p, uint16_t P, uint16_t q, uint16_t Q, int16_t failing, bool larger);
+    // Whether v's trial in the block ends with its fan-in test once u, a
+    // member, has left it by one of its records: then that test alone, asked
+    // beforehand, can refuse an exchange.
+    bool faninDecides(uint16_t block, const eqnset_struct &u, const eqnset_struct &v) const;
     template <class F> bool forEachExchange(const std::vector<uint16_t> &order, F f);
+    // During a cycle of moveOrSwap: a kept change of a block, whose state
+    // before it is given; the first one of each block is saved for the
+    // cycle's end. Nothing outside a cycle.
+    void keepChange(uint16_t block, const block_835_struct &before);
 
     std::vector<uint16_t> positionOfId_;
     block_835_struct scratch_[2]; // snapshots of exchanges and relocations, reused
+    // The units as the exchange walk reads them, by identity.
+    struct WalkUnit {
+        const nam_list *fanin = nullptr;
+        bool sync = false, async = false; // has the record
+    };
+    std::vector<WalkUnit> walkUnits_;
+    // Whether the walk asks the fan-in tests ahead of its exchanges.
+    struct FaninTests {
+        static constexpr uint32_t kTrial = 64;
+        bool on = true;
+        uint32_t asked = 0, refused = 0;
+        void note(bool refusedNow) {
+            refused += refusedNow;
+            if (++asked == kTrial)
+                on = refused * 4 >= asked;
+        }
+    };
+    FaninTests faninTests_;
+    // An exchange's first block without its unit; the unit joining the second.
+    FaninAfterLeaving leavingP_;
+    FaninJoining joiningQ_;
+    std::vector<ClockTermFacts> clockTerms_;
+    std::vector<uint8_t> clockTermState_; // by term: 0 not asked yet, 1 known, 2 damaged
+    // The cycle's kept changes and the blocks as it found them.
+    bool cycleOpen_ = false;
+    uint32_t cycleChanges_ = 0;
+    std::vector<block_835_struct> cycleStart_;
+    std::vector<uint8_t> cycleSaved_;
 };
 
 // The name of "eqn.pla" in the work directory.

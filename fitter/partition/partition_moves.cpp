@@ -30,6 +30,7 @@ int16_t partition_struct::moveSignals(uint16_t failing) {
             if (placeInBestBlock(u, positionOf(id)) != 1)
                 continue;
             faninGrew = u.fanin->count() > f;
+            keepChange(b, blocks[b]);
             blocks[b].removeSignal(*this, u, positionOf(id));
             faninGrew = false;
             eqnset_struct &a = signals->unit(failing);

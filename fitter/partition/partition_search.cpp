@@ -282,6 +282,7 @@ int16_t partition_struct::placeInBestBlock(eqnset_struct &unit, uint16_t index) 
     if (b == -1)
         return -1;
     currentBlock = b;
+    keepChange(uint16_t(b), blocks[b]);
     blocks[b].addSignal(*this, unit, index);
     return 1;
 }
@@ -296,6 +297,16 @@ int16_t partition_struct::tryAddToBlock(uint16_t block, eqnset_struct &unit, uin
     return 1;
 }
 
+void partition_struct::keepChange(uint16_t block, const block_835_struct &before) {
+    if (!cycleOpen_)
+        return;
+    ++cycleChanges_;
+    if (!cycleSaved_[block]) {
+        cycleStart_[block] = before;
+        cycleSaved_[block] = 1;
+    }
+}
+
 int16_t partition_struct::moveOrSwap(uint16_t index) {
     std::vector<uint16_t> saved(blocks.size());
     for (size_t b = 0; b < blocks.size(); ++b)
@@ -306,16 +317,24 @@ int16_t partition_struct::moveOrSwap(uint16_t index) {
     };
     if (movesEnabled || swapsEnabled) {
         // A cycle depends only on the blocks and the units' fan-in: once one
-        // changed neither, every further cycle would repeat it.
+        // changed neither, every further cycle would repeat it. The blocks a
+        // cycle changed are compared with their state before it, as changes
+        // may cancel out.
         auto faninTotal = [&] {
             uint32_t n = 0;
             for (const eqnset_struct &u : signals->units())
                 n += u.fanin->count();
             return n;
         };
-        std::vector<block_835_struct> before;
-        for (uint16_t cycle = 0; cycle < blockCount; ++cycle) {
-            before = blocks;
+        struct Cycle {
+            bool &open;
+            ~Cycle() { open = false; }
+        } cycle{cycleOpen_};
+        cycleStart_.resize(blocks.size());
+        for (uint16_t n = 0; n < blockCount; ++n) {
+            cycleOpen_ = true;
+            cycleChanges_ = 0;
+            cycleSaved_.assign(blocks.size(), 0);
             const uint32_t fanin = faninTotal();
             restore();
             if (movesEnabled && moveSignals(index) == 1)
@@ -324,8 +343,8 @@ int16_t partition_struct::moveOrSwap(uint16_t index) {
             if (swapsEnabled && swapSignals(index) == 1)
                 return 1;
             bool same = faninTotal() == fanin;
-            for (size_t b = 0; same && b < blocks.size(); ++b)
-                same = blocks[b].samePlacement(before[b]);
+            for (size_t b = 0; same && cycleChanges_ != 0 && b < blocks.size(); ++b)
+                same = !cycleSaved_[b] || blocks[b].samePlacement(cycleStart_[b]);
             if (same)
                 break;
         }

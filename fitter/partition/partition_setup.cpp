@@ -52,6 +52,20 @@ void partition_struct::buildTables(logicalDsgn &normalized) {
     positionOfId_.resize(signals->count());
     for (uint16_t i = 0; i < signals->count(); ++i)
         positionOfId_[signals->unit(i).id] = i;
+    clockTermState_.clear();
+}
+
+const ClockTermFacts *partition_struct::clockTerm(int16_t term) {
+    if (term < 0)
+        return nullptr;
+    if (size_t(term) >= clockTermState_.size()) {
+        clockTermState_.resize(size_t(term) + 1, 0);
+        clockTerms_.resize(size_t(term) + 1);
+    }
+    uint8_t &state = clockTermState_[size_t(term)];
+    if (state == 0)
+        state = clockTermFacts(*this, term, clockTerms_[size_t(term)]) ? 1 : 2;
+    return state == 1 ? &clockTerms_[size_t(term)] : nullptr;
 }
 
 int16_t partition_struct::prepare(logicalDsgn &normalized) {

@@ -1,8 +1,11 @@
 // Swaps of two placed units between two blocks: to make room for a unit that
 // fits nowhere, and after a complete pass to lower the larger fan-in count
 // of pairs of blocks. An exchange that does not stay is undone from a
-// snapshot of both blocks taken before it, so no unit is ever left out.
+// snapshot of the blocks it changed, taken before it, so no unit is ever
+// left out. Most exchanges of a full design fail at their first add, on the
+// fan-in alone; that is found out beforehand, without changing a block.
 #include <algorithm>
+#include <limits>
 
 #include "fitter/partition/partition.h"
 
@@ -128,8 +131,32 @@ int block_835_struct::canSwap(const partition_struct &, const eqnset_struct &u, 
     return ptRecordExchange(*uRec, *vRec) == -1 ? kFails : kFits;
 }
 
+inline bool partition_struct::faninDecides(uint16_t block, const eqnset_struct &u, const eqnset_struct &v) const {
+    return !faninGrew && (u.syncPts || (u.asyncPts && blocks[block].members.isAsync(u.id))) &&
+           (v.syncPts || v.asyncPts);
+}
+
 int16_t partition_struct::exchange(uint16_t pId, uint16_t P, uint16_t qId, uint16_t Q, int16_t failing, bool larger) {
     eqnset_struct &p = unitById(pId), &q = unitById(qId);
+    // q cannot join P even without p: the exchange would be undone at its
+    // first add. The feasibility tests below change nothing either.
+    if (faninTests_.on && faninDecides(P, p, q)) {
+        leavingP_.keys(signals->count());
+        if (leavingP_.exceeds(blocks[P].faninList, *p.fanin, p.fanin->count(), qId, *q.fanin, blocks[P].faninLimit))
+            return -1;
+    }
+    // Nor p join Q without q (undone at the second add), with q's signals
+    // of now: they are those it leaves with when its first add brings at
+    // most one clock signal to its fan-in.
+    auto pCannotJoinQ = [&](size_t released) {
+        return faninTests_.on && faninDecides(Q, q, p) &&
+               joiningQ_.exceeds(blocks.size(), Q, blocks[Q].faninList, *q.fanin, released, *p.fanin,
+                                 blocks[Q].faninLimit);
+    };
+    const ClockTermFacts *qClock = clockTerm(q.term(pe_struct::kClock));
+    const bool qGrowsByOne = q.term(pe_struct::kClock) == -1 || (qClock && qClock->faninBound <= 1);
+    if (qGrowsByOne && pCannotJoinQ(q.fanin->count()))
+        return -1;
     if (blocks[P].canSwap(*this, p, q) == -1 || blocks[Q].canSwap(*this, q, p) == -1)
         return -1;
     auto measure = [&] {
@@ -137,21 +164,31 @@ int16_t partition_struct::exchange(uint16_t pId, uint16_t P, uint16_t qId, uint1
         return larger ? uint16_t(std::max(a, b)) : uint16_t(a + b);
     };
     const uint16_t before = measure();
+    // Only appended to in the exchange: an undone one leaves them as they were.
     const uint16_t fp = p.fanin->count(), fq = q.fanin->count();
-    scratch_[0] = blocks[P];
-    scratch_[1] = blocks[Q];
+    const uint64_t vp = p.fanin->version(), vq = q.fanin->version();
+    block_835_struct &savedP = scratch_[0], &savedQ = scratch_[1];
+    savedP = blocks[P];
+    bool qSaved = false;
     auto undo = [&] {
-        blocks[P] = scratch_[0];
-        blocks[Q] = scratch_[1];
-        p.fanin->truncate(fp);
-        q.fanin->truncate(fq);
+        blocks[P] = savedP;
+        if (qSaved)
+            blocks[Q] = savedQ;
+        p.fanin->takeBack(fp, vp);
+        q.fanin->takeBack(fq, vq);
         return int16_t(-1);
     };
     const uint16_t pAt = positionOf(pId), qAt = positionOf(qId);
     blocks[P].removeSignal(*this, p, pAt);
     if (tryAddToBlock(P, q, qAt) != 1)
         return undo();
-    faninGrew = q.fanin->count() > fq;
+    // Q has not changed yet; p cannot join it once q has left: undone the same.
+    const bool grew = q.fanin->count() > fq;
+    if (!qGrowsByOne && pCannotJoinQ(grew ? q.fanin->count() - 1u : q.fanin->count()))
+        return undo();
+    savedQ = blocks[Q];
+    qSaved = true;
+    faninGrew = grew;
     blocks[Q].removeSignal(*this, q, qAt);
     faninGrew = false;
     if (tryAddToBlock(Q, p, pAt) != 1)
@@ -161,9 +198,12 @@ int16_t partition_struct::exchange(uint16_t pId, uint16_t P, uint16_t qId, uint1
         if (tryAddToBlock(P, a, uint16_t(failing)) == 1 || tryAddToBlock(Q, a, uint16_t(failing)) == 1)
             return 1;
     }
-    if (measure() <= before)
-        return -1; // the exchange stays
-    return undo();
+    if (measure() > before)
+        return undo();
+    // The exchange stays.
+    keepChange(P, savedP);
+    keepChange(Q, savedQ);
+    return -1;
 }
 
 int16_t partition_struct::swapPair(uint16_t failing, uint16_t p, uint16_t P, uint16_t q, uint16_t Q) {
@@ -176,23 +216,79 @@ void partition_struct::rebalancePair(uint16_t p, uint16_t P, uint16_t q, uint16_
 
 // Calls f(p, P, q, Q) for the member pairs of two blocks in the order of the
 // walks: blocks by order, members from the last to the first, each walk
-// stopping at its block's first kept member. f returns true to stop.
+// stopping at its block's first kept member. f returns true to stop. A pair
+// whose exchange would be refused by the fan-in test at its start changes
+// nothing; the walk passes it over here, from compact unit data, and passes
+// over a whole block Q when every member would be refused: while no pair is
+// tried, P keeps its state, and each member of Q what it would bring to P.
+// The tests pay where the blocks are full and cost where they seldom refuse
+// (most exchanges then stay, and what they keep changes with every one):
+// after its first FaninTests::kTrial tests a walk goes on with them only
+// when at least a quarter refused. They never change what an exchange does.
 template <class F> bool partition_struct::forEachExchange(const std::vector<uint16_t> &order, F f) {
+    struct Tests {
+        FaninTests &tests;
+        ~Tests() { tests = FaninTests{}; }
+    } reset{faninTests_};
+    faninTests_ = FaninTests{};
+    walkUnits_.resize(signals->count());
+    for (const eqnset_struct &u : signals->units())
+        walkUnits_[u.id] = {u.fanin.get(), u.syncPts != nullptr, u.asyncPts != nullptr};
+    leavingP_.keys(walkUnits_.size());
+    constexpr int kUnknown = -2, kNoneRefusable = -1;
+    std::vector<int> fewestOutside(blocks.size()); // by block Q: the least a member brings to P
     for (size_t i = 0; i < order.size(); ++i) {
         const uint16_t P = order[i];
-        for (int n = int(blocks[P].members.count()) - 1; n >= 0; --n) {
-            if (n >= int(blocks[P].members.count()))
+        const block_835_struct &b = blocks[P];
+        std::fill(fewestOutside.begin(), fewestOutside.end(), kUnknown);
+        // The member lists change only where f is called.
+        const std::vector<memberList::Entry> &ps = b.members.entries();
+        for (int n = int(ps.size()) - 1; n >= 0; --n) {
+            if (n >= int(ps.size()))
                 continue;
-            if (blocks[P].members.isKept(uint16_t(n)))
+            if (ps[size_t(n)].kept)
                 break;
             for (size_t j = i + 1; j < order.size(); ++j) {
                 const uint16_t Q = order[j];
-                for (int m = int(blocks[Q].members.count()) - 1; m >= 0; --m) {
-                    if (m >= int(blocks[Q].members.count()) || n >= int(blocks[P].members.count()))
+                const std::vector<memberList::Entry> &qs = blocks[Q].members.entries();
+                if (n >= int(ps.size()))
+                    continue;
+                // As faninDecides on p's side.
+                const memberList::Entry &pe = ps[size_t(n)];
+                const WalkUnit &wp = walkUnits_[pe.unit];
+                const bool pLeaves = !faninGrew && (wp.sync || (wp.async && pe.async));
+                if (pLeaves && faninTests_.on) {
+                    int &fewest = fewestOutside[Q];
+                    if (fewest == kUnknown) {
+                        fewest = std::numeric_limits<int>::max();
+                        for (const memberList::Entry &qe : qs) {
+                            const WalkUnit &wq = walkUnits_[qe.unit];
+                            fewest = std::min(fewest, wq.sync || wq.async
+                                                          ? leavingP_.outside(qe.unit, b.faninList, *wq.fanin)
+                                                          : kNoneRefusable);
+                        }
+                    }
+                    if (fewest > leavingP_.roomAfter(b.faninList, *wp.fanin, wp.fanin->count(), b.faninLimit))
                         continue;
-                    if (blocks[Q].members.isKept(uint16_t(m)))
+                }
+                for (int m = int(qs.size()) - 1; m >= 0; --m) {
+                    if (m >= int(qs.size()) || n >= int(ps.size()))
+                        continue;
+                    if (qs[size_t(m)].kept)
                         break;
-                    if (f(blocks[P].members.at(uint16_t(n)).unit, P, blocks[Q].members.at(uint16_t(m)).unit, Q))
+                    const memberList::Entry &pm = ps[size_t(n)];
+                    const uint16_t qId = qs[size_t(m)].unit;
+                    const WalkUnit &wu = walkUnits_[pm.unit], &wq = walkUnits_[qId];
+                    // As faninDecides and the first test of exchange.
+                    if (faninTests_.on && !faninGrew && (wu.sync || (wu.async && pm.async)) && (wq.sync || wq.async)) {
+                        const bool refused =
+                            leavingP_.exceeds(b.faninList, *wu.fanin, wu.fanin->count(), qId, *wq.fanin, b.faninLimit);
+                        faninTests_.note(refused);
+                        if (refused)
+                            continue;
+                    }
+                    std::fill(fewestOutside.begin(), fewestOutside.end(), kUnknown);
+                    if (f(pm.unit, P, qId, Q))
                         return true;
                 }
             }

@@ -44,6 +44,22 @@ struct TermWalk {
     const PLAdsgn &design;
     const logicalDsgn &dsgn;
 
+    // The term's group and rows are whole: a walk reports nothing.
+    bool whole(int16_t term) const {
+        if (term < 3)
+            return true;
+        const controlTerm *t = dsgn.term(uint16_t(term));
+        if (!t)
+            return true;
+        if (t->group() >= design.setCount || !design.sets || !design.sets[t->group()])
+            return false;
+        const uint16_t *set = design.sets[t->group()];
+        for (uint16_t k = 1; k <= set[0]; ++k)
+            if (set[k] >= design.productTermCount || !design.productTerms)
+                return false;
+        return true;
+    }
+
     template <class F> void forEachProductTerm(int16_t term, F f) const {
         if (term < 3)
             return;
@@ -151,6 +167,25 @@ int16_t singleClockOf(partition_struct &partition, int16_t term) {
     if (products != 1 || !single)
         return -1;
     return partition.dbase->clockOfSignal(index);
+}
+
+bool clockTermFacts(partition_struct &partition, int16_t term, ClockTermFacts &facts) {
+    PLAdsgn &design = *partition.parsed;
+    const TermWalk walk{design, *partition.design};
+    if (!walk.whole(term))
+        return false;
+    facts.singleClock = singleClockOf(partition, term);
+    // addClockFanin's walk: single-literal products up to the first longer one.
+    facts.faninBound = 0;
+    if (partition.parsed->options.clockPinsUnroutable() || term == 0 || term == 1 || term == -1)
+        return true;
+    bool ended = false;
+    walk.forEachProductTerm(term, [&](const ProductTerm &pt) {
+        ended = ended || pt.literalCount > 1;
+        if (!ended && pt.literalCount == 1)
+            ++facts.faninBound;
+    });
+    return true;
 }
 
 uint16_t equationPtCount(partition_struct &partition, const eqnset_struct &unit) {

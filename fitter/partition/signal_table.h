@@ -134,6 +134,14 @@ int compareSortKeys(const eqnset_struct &a, const eqnset_struct &b);
 void addEquationFanin(partition_struct &partition, eqnset_struct &unit, int16_t term);
 uint16_t addClockFanin(partition_struct &partition, eqnset_struct &unit, int16_t term, bool alsoGlobal);
 int16_t singleClockOf(partition_struct &partition, int16_t term);
+// What the trials ask of a clock term: singleClockOf, and the most fan-in
+// signals addClockFanin can add for it. False (and nothing worked out) when
+// the term's group is damaged, which every walk of it reports.
+struct ClockTermFacts {
+    int16_t singleClock = -1;
+    uint16_t faninBound = 0;
+};
+bool clockTermFacts(partition_struct &partition, int16_t term, ClockTermFacts &facts);
 uint16_t equationPtCount(partition_struct &partition, const eqnset_struct &unit);
 void recordControlLiteral(partition_struct &partition, block_eqn_rhs &rhs, int16_t term, uint16_t polarity,
                           const char *name);

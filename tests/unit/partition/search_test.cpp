@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "bench/fit/fit_designs.h"
 #include "fitter/core/design/pla_design.h"
 
 namespace vosk::test {
@@ -410,6 +411,54 @@ TEST_F(ExchangeTest, TheFaninReductionMovesNothing) {
     const auto before = blocksNow();
     part().reduceFanins();
     EXPECT_TRUE(unchanged(before));
+}
+
+// The exchange walk asks the trial's fan-in test before a unit leaves and
+// another enters; on a partitioned design whose terms read the buried nodes
+// of other blocks (full fan-in lists), the answer for every pair of members
+// must be the fan-in bit of the trial made after the move.
+TEST_F(PartitionTest, TheFaninTestsAskedBeforeAnExchangeAgreeWithTheTrials) {
+    ASSERT_EQ(prepare(bench::generateFitDesign({"VOSK835", 75, 8, 48, 48, 1})), 0);
+    ASSERT_EQ(part().runPartitioning(), 0);
+    FaninAfterLeaving leaving;
+    FaninJoining joining;
+    leaving.keys(part().signals->count());
+    // After u leaves block b, v's trial: its fan-in bit.
+    auto trialAfter = [&](uint16_t b, eqnset_struct &u, eqnset_struct &v) {
+        block_835_struct after = part().blocks[b];
+        after.removeSignal(part(), u, part().positionOf(u.id));
+        const uint16_t length = v.fanin->count();
+        const uint64_t version = v.fanin->version();
+        after.resetTrial();
+        after.tryAdd(part(), v);
+        v.fanin->takeBack(length, version);
+        return (after.conflicts & kConflictFanin) != 0;
+    };
+    int refused = 0, passed = 0;
+    for (uint16_t P = 0; P < part().blockCount; ++P)
+        for (uint16_t Q = 0; Q < part().blockCount; ++Q) {
+            if (P == Q)
+                continue;
+            for (const memberList::Entry &pe : part().blocks[P].members.entries())
+                for (const memberList::Entry &qe : part().blocks[Q].members.entries()) {
+                    eqnset_struct &p = part().unitById(pe.unit), &q = part().unitById(qe.unit);
+                    if (!p.syncPts || !q.syncPts)
+                        continue;
+                    const block_835_struct &b = part().blocks[P];
+                    const bool expected = trialAfter(P, p, q);
+                    SCOPED_TRACE(testing::Message()
+                                 << "blocks " << P << ", " << Q << ", units " << p.id << ", " << q.id);
+                    EXPECT_EQ(leaving.exceeds(b.faninList, *p.fanin, p.fanin->count(), q.id, *q.fanin, b.faninLimit),
+                              expected);
+                    EXPECT_EQ(joining.exceeds(part().blockCount, P, b.faninList, *p.fanin, p.fanin->count(), *q.fanin,
+                                              b.faninLimit),
+                              expected);
+                    ++(expected ? refused : passed);
+                }
+        }
+    // Both answers occur.
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(passed, 0);
 }
 
 } // namespace
