@@ -33,6 +33,10 @@ void SegArray0::unrecoverable() {
 
 SegArray0::SegArray0(uint16_t elementsPerBlock)
     : elementsPerBlock_(elementsPerBlock ? elementsPerBlock : 16), bitmapBytes_(uint16_t((elementsPerBlock_ + 7) / 8)) {
+    // Blocks of a power of two (the usual 16) split an index by shifts.
+    for (uint16_t shift = 0; shift < 16; ++shift)
+        if (elementsPerBlock_ == uint16_t(1u << shift))
+            blockShift_ = shift;
 }
 
 void SegArray0::seek(uint16_t index, bool create) {
@@ -40,8 +44,14 @@ void SegArray0::seek(uint16_t index, bool create) {
         unrecoverable();
     if (index != currentIndex_) {
         currentIndex_ = index;
-        currentBit_ = uint16_t(index % elementsPerBlock_);
-        uint16_t block = uint16_t(index / elementsPerBlock_);
+        uint16_t block;
+        if (blockShift_ != kNoShift) {
+            currentBit_ = uint16_t(index & (elementsPerBlock_ - 1));
+            block = uint16_t(index >> blockShift_);
+        } else {
+            currentBit_ = uint16_t(index % elementsPerBlock_);
+            block = uint16_t(index / elementsPerBlock_);
+        }
         currentSlot_ = block % kSlotsPerNode;
         uint16_t node = block / kSlotsPerNode;
         if (node != currentNodeNumber_)
@@ -91,18 +101,6 @@ void SegArray0::attachBlock() {
     slot.bitmap = static_cast<uint8_t *>(heap::calloc(bitmapBytes_, 1));
     if (!slot.bitmap)
         outOfMemory();
-}
-
-bool SegArray0::currentValid() const {
-    const uint8_t *bitmap = currentNode_->slots[currentSlot_].bitmap;
-    return bitmap && (bitmap[currentBit_ >> 3] & (1u << (currentBit_ & 7)));
-}
-
-int SegArray0::isValid(uint16_t index) {
-    if (lastIndex_ == kNone || index > lastIndex_)
-        return 0;
-    seek(index, false);
-    return currentValid() ? 1 : 0;
 }
 
 uint16_t SegArray0::firstValid() {

@@ -56,7 +56,15 @@ public:
 
     // Positions the cursor; with create the element is made valid.
     void seek(uint16_t index, bool create);
-    int isValid(uint16_t index);
+    // Every lookup asks it first: inline, with the seek skipped where the
+    // cursor already stands.
+    int isValid(uint16_t index) {
+        if (lastIndex_ == kNone || index > lastIndex_)
+            return 0;
+        if (index != currentIndex_)
+            seek(index, false);
+        return currentValid() ? 1 : 0;
+    }
     int isEmpty() const { return lastIndex_ == kNone; }
     uint16_t lastIndex() const { return lastIndex_; }
     // Iteration: i = firstValid(); while (i != kNone) { ...; i = nextValid(i + 1); }
@@ -85,8 +93,15 @@ protected:
     void attachBlock();
     void recomputeLast();
     void *currentBlock() const { return currentNode_->slots[currentSlot_].block; }
-    bool currentValid() const;
+    bool currentValid() const {
+        const uint8_t *bitmap = currentNode_->slots[currentSlot_].bitmap;
+        return bitmap && (bitmap[currentBit_ >> 3] & (1u << (currentBit_ & 7)));
+    }
     uint16_t elementsPerBlock() const { return elementsPerBlock_; }
+    // The cursor stands on this valid element: a seek would change nothing.
+    bool atValid(uint16_t index) const {
+        return index == currentIndex_ && index != kNone && currentNode_ && currentValid();
+    }
     uint16_t currentBit() const { return currentBit_; }
 
     [[noreturn]] static void outOfMemory();
@@ -102,6 +117,8 @@ private:
     uint16_t currentIndex_ = kNone; // kNone: cursor not positioned
     uint16_t elementsPerBlock_;
     uint16_t bitmapBytes_;
+    static constexpr uint16_t kNoShift = 0xFFFF;
+    uint16_t blockShift_ = kNoShift; // log2 of the elements per block, when a power of two
 };
 
 // Calls f(index, element) for every valid element of a container, lowest index
@@ -124,7 +141,8 @@ public:
 
     // The element, made valid.
     T &operator[](uint16_t index) {
-        seek(index, true);
+        if (!atValid(index))
+            seek(index, true);
         return currentElement();
     }
 
@@ -217,7 +235,8 @@ public:
 
     // The record at the index, made valid and constructed on first access.
     T &operator[](uint16_t index) {
-        this->seek(index, true);
+        if (!this->atValid(index))
+            this->seek(index, true);
         T *&slot = this->currentElement();
         if (!slot) {
             slot = heap::create<T>();
