@@ -82,9 +82,12 @@ int32_t termLiteralIter::findInput(SegArray<array_input> &inputs) {
         return e.source != 0xFFFF && objects.isValid(e.source) ? &objects[e.source] : nullptr;
     };
     int32_t found = -1;
+    // Once found, the other inputs are not looked up.
     forEachValid(inputs, [&](uint16_t k, array_input &e) {
+        if (found >= 0)
+            return;
         const placeObj *p = objectOf(e);
-        if (found >= 0 || !p)
+        if (!p)
             return;
         bool match;
         if (p->symbol() == signal)
@@ -98,8 +101,10 @@ int32_t termLiteralIter::findInput(SegArray<array_input> &inputs) {
     if (found >= 0)
         return found;
     forEachValid(inputs, [&](uint16_t k, array_input &e) {
+        if (found >= 0 || !e.flag)
+            return;
         const placeObj *p = objectOf(e);
-        if (found >= 0 || !p || !e.flag)
+        if (!p)
             return;
         if (p->oeTerm() != kTermVcc && p->oeTerm() != kTermNone) {
             msgSys().msg(5087).putString(design->symbolName(p->symbol())).apply(endMsg);
