@@ -98,10 +98,8 @@ int fuse_form::clearFuse(uint32_t f) {
     return 0;
 }
 
-int fuse_form::testFuse(uint32_t f) const {
-    if (f >= totalFuses)
-        return internalError();
-    return (fuseBits[f / 16] >> (15 - f % 16)) & 1;
+int fuse_form::outsideFuse() {
+    return internalError();
 }
 
 // Fuse numbers.

@@ -93,7 +93,12 @@ public:
     // Bits; f must lie below totalFuses, else the internal-error trap and 0.
     int setFuse(uint32_t f);
     int clearFuse(uint32_t f);
-    int testFuse(uint32_t f) const;
+    // Inline: the JEDEC writer reads every fuse this way.
+    int testFuse(uint32_t f) const {
+        if (f >= totalFuses)
+            return outsideFuse();
+        return (fuseBits[f / 16] >> (15 - f % 16)) & 1;
+    }
 
     // Fuse numbers; an argument out of range raises the internal-error trap
     // and gives 0.
@@ -133,6 +138,8 @@ public:
 
 private:
     void appendBlockRows(std::vector<FuseRowGroup> &walk, uint16_t b) const;
+    // A fuse number past the map: the internal-error trap, 0.
+    static int outsideFuse();
 
     const device *device_;
     uint16_t cellsPerBlock_ = 0;

@@ -18,6 +18,7 @@
 #include "fitter/output/assembly/asm_fuse_form.h"
 #include "platform/clock.h"
 #include "platform/dos_path.h"
+#include "platform/format.h"
 #include "platform/text_file.h"
 #include "platform/whole_file.h"
 
@@ -165,24 +166,22 @@ void JedecWriter::writeBlockHeading(const char *leading, uint16_t block) {
 }
 
 void JedecWriter::writeFuseRows(uint16_t count, uint16_t width, uint8_t form) {
-    char number[16];
-    if (form == 1) {
-        std::snprintf(number, sizeof number, "L%05u", form_.rowCursor);
-        line(number);
-    }
+    if (form == 1)
+        line(formatText("L%05u", form_.rowCursor));
     for (uint16_t r = 0; r < count; ++r) {
         if (form_.rowCursor >= form_.layout.fuseCount) {
             internalError();
             return;
         }
-        if (form == 0) {
-            std::snprintf(number, sizeof number, "L%05u ", form_.rowCursor);
-            out_ += number;
-        } else {
+        if (form == 0)
+            appendFormat(out_, "L%05u ", form_.rowCursor);
+        else
             out_ += "       ";
-        }
+        // One character a fuse, written in place.
+        const size_t at = out_.size();
+        out_.resize(at + width);
         for (uint16_t k = 0; k < width; ++k)
-            out_ += form_.testFuse(form_.rowCursor + k) ? '1' : '0';
+            out_[at + k] = form_.testFuse(form_.rowCursor + k) ? '1' : '0';
         if (form == 0)
             out_ += "*";
         else if (r + 1 == count)
