@@ -115,6 +115,13 @@ bool measure(const std::string &fitter, const std::string &design, const std::st
     return true;
 }
 
+// The same for a generated design, written first.
+bool measureShape(const std::string &fitter, const FitShape &shape, int runs, Runs &out) {
+    const std::string name = vosk::bench::fitDesignName(shape);
+    std::ofstream(name + ".pla", std::ios::binary) << vosk::bench::generateFitDesign(shape);
+    return measure(fitter, name + ".pla", name, runs, out);
+}
+
 // Reading to place and route in this process; the push-bound hits of the
 // cluster allocation, -1 when the design does not reach place and route.
 long long pushBoundHits(const FitShape &shape, const std::string &runDir) {
@@ -167,11 +174,8 @@ int main(int argc, char **argv) {
                 "routed", "place", "route", "best ms", "median ms", "+H ms", "cpu ms", "ratio", "target");
     bool missed = false;
     for (const FitShape &shape : vosk::bench::kFitShapes) {
-        const std::string name = vosk::bench::fitDesignName(shape);
-        const std::string design = name + ".pla";
-        std::ofstream(design, std::ios::binary) << vosk::bench::generateFitDesign(shape);
         Runs m;
-        if (!measure(fitter, design, name, runs, m))
+        if (!measureShape(fitter, shape, runs, m))
             return 1;
         std::string target;
         for (const Target &t : kTargets) {
@@ -196,11 +200,8 @@ int main(int argc, char **argv) {
     std::printf("%-8s %4s %5s %5s %6s %6s %7s %10s %10s %10s %8s %8s  %s\n", "device", "use", "reads", "cells",
                 "result", "parted", "routed", "place", "route", "cpu ms", "+H ms", "ratio", "target");
     for (const FitShape &shape : vosk::bench::kFeedbackShapes) {
-        const std::string name = vosk::bench::fitDesignName(shape);
-        const std::string design = name + ".pla";
-        std::ofstream(design, std::ios::binary) << vosk::bench::generateFitDesign(shape);
         Runs m;
-        if (!measure(fitter, design, name, runs, m))
+        if (!measureShape(fitter, shape, runs, m))
             return 1;
         const std::string parted = firstMatch(m.log, partitionedPattern);
         std::string target;
