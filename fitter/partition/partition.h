@@ -71,7 +71,11 @@ struct partition_struct {
     int16_t chooseBlock() const;
     // The facts of a clock term (clockTermFacts), worked out at its first
     // question; null for a damaged term, whose walks report each time.
-    const ClockTermFacts *clockTerm(int16_t term);
+    const ClockTermFacts *clockTerm(int16_t term) {
+        if (term >= 0 && size_t(term) < clockTermState_.size() && clockTermState_[size_t(term)] == 1)
+            return &clockTerms_[size_t(term)];
+        return lookUpClockTerm(term);
+    }
     int16_t breakTie(int16_t choice, int16_t candidate) const;
     int16_t placeInBestBlock(eqnset_struct &unit, uint16_t index);
     int16_t tryAddToBlock(uint16_t block, eqnset_struct &unit, uint16_t index);
@@ -218,6 +222,7 @@ private:
     // An exchange's first block without its unit; the unit joining the second.
     FaninAfterLeaving leavingP_;
     FaninJoining joiningQ_;
+    const ClockTermFacts *lookUpClockTerm(int16_t term);
     std::vector<ClockTermFacts> clockTerms_;
     std::vector<uint8_t> clockTermState_; // by term: 0 not asked yet, 1 known, 2 damaged
     // The cycle's kept changes and the blocks as it found them.

@@ -55,7 +55,7 @@ void partition_struct::buildTables(logicalDsgn &normalized) {
     clockTermState_.clear();
 }
 
-const ClockTermFacts *partition_struct::clockTerm(int16_t term) {
+const ClockTermFacts *partition_struct::lookUpClockTerm(int16_t term) {
     if (term < 0)
         return nullptr;
     if (size_t(term) >= clockTermState_.size()) {
