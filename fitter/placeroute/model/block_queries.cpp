@@ -456,12 +456,15 @@ int16_t VOSK_Device::locateSignal(const char *name, int16_t &pin, int16_t &node,
     }
     case INTR_SIG: {
         const EqSignal *carrier = pinRecordOf(s, reporter);
-        const int cell = s->node != -1 ? s->node : s->curNode;
-        if (s->block < 0 || s->block >= blockCount() || cell < 0 || cell >= m) {
+        // With one macrocell per pin the buried node is its pin's macrocell:
+        // the pin record holds where it sits.
+        const EqSignal *at = deviceNumber == 755 ? carrier : s;
+        const int cell = at->node != -1 ? at->node : at->curNode;
+        if (at->block < 0 || at->block >= blockCount() || cell < 0 || cell >= m) {
             reporter.engineMessage(ENGINE_ERROR, "MNdx");
             return 0;
         }
-        node = macrocellNodes.GET_ELEMENT(s->block * m + cell);
+        node = macrocellNodes.GET_ELEMENT(at->block * m + cell);
         const int value = s->partner == nullptr ? s->pinSlot : carrier->imxSlot;
         if (value < 0) {
             if (s->fanoutCount <= 0)
