@@ -488,7 +488,8 @@ int16_t VOSK_Device::locateSignal(const char *name, int16_t &pin, int16_t &node,
             reporter.engineMessage(ENGINE_ERROR, "bfIO");
             return 0;
         }
-        node = static_cast<int16_t>(n + 1);
+        // The I/O node table holds device node numbers, as lineSource gives them.
+        node = n;
         return 1;
     }
     default:
