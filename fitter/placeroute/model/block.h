@@ -311,8 +311,13 @@ public:
     void productTermSlack();
 
     // Pin assignment: the block's output macrocells to its I/O pins; 1 every
-    // output has a pin, 0 one has none, 2 the block has no signals.
+    // output has a pin and every free position a macrocell to route to it, 0
+    // not so, 2 the block has no signals.
     int16_t assignNodesToPins();
+    // After the pin assignment's first entries: every I/O position that no
+    // output drives gets a macrocell that drives no pin (outputs without a
+    // fixed pin move where that is needed); false when none can.
+    bool completeFreePositions(int entries);
     // The macrocell drives the device pin record.
     void assignPin(int macrocell, int pinRecord);
     std::string writeAssignment(int index) const;
