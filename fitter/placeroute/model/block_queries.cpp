@@ -421,7 +421,10 @@ int16_t VOSK_Device::locateSignal(const char *name, int16_t &pin, int16_t &node,
             feedback = static_cast<int16_t>(value + 1);
         }
     };
-    const int16_t unusedCode = feedbackType == 23 ? 3 : 1;
+    // A signal that feeds no block sets no I/O feedback. On the one-fuse form
+    // (type 24) a code there would write the cell's one fuse and could undo
+    // the port its macrocell feedback took: 3 says nothing on both forms.
+    const int16_t unusedCode = 3;
     switch (s->type) {
     case OUT_SIG:
     case IO_SIG:

@@ -77,6 +77,32 @@ TEST_F(SearchTest, TheFuseMapQueriesAnswerAfterThePlacement) {
     EXPECT_EQ(fresh(), (Lines{"7502 [0:0:0]", "7500 RGx"}));
 }
 
+// On the VOSK755 (feedback type 24, one I/O feedback fuse per cell) a read
+// signal's feedback code is its port in its two-port record plus 1; one that
+// feeds no block gets 3 and so writes no fuse that its cell's other input
+// may need.
+class OneFuseSearchTest : public PlacedChainTest {
+protected:
+    const char *deviceName() const override { return "VOSK755"; }
+};
+
+TEST_F(OneFuseSearchTest, FeedbackCodesAreThePortsOfTheReadSignals) {
+    EqSignal *q = add("Q", OUT_SIG, 1, 0, 1);
+    EqSignal *y = add("Y", OUT_SIG, 2, 0, 1);
+    EqSignal *n = add("N", INTR_SIG, 3, 0, 1);
+    EqSignal *i = add("I", INPUT_SIG, 4, 0, 0);
+    for (EqSignal *read : {y, n, i}) {
+        read->fanoutBlocks[0] = 1;
+        read->fanoutCount = 1;
+    }
+    ASSERT_EQ(placeAndRoute(engine, head, count).runStatus, 4);
+    for (const EqSignal *s : {q, y, n, i}) {
+        int16_t routed = 0, driving = 0, feedback = 1000;
+        ASSERT_EQ(signalLocation(engine, s->nameText(), routed, driving, feedback), 1) << s->nameText();
+        EXPECT_EQ(feedback, s == q ? 3 : s->pinSlot % 32 % 2 + 1) << s->nameText();
+    }
+}
+
 // A block's search counter that ran out ends the search at once, without the
 // retry option too: a no-fit ends by its counters. The placement stays.
 TEST_F(SearchTest, AnExhaustedSearchCounterEndsTheSearch) {
