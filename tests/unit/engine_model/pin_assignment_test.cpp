@@ -8,9 +8,10 @@ namespace {
 // 2p, 2p+1, 2p-1, 2p+2, ... (eight alternatives).
 class PinAssignmentTest : public ModelTest {
 protected:
+    virtual const char *deviceName() const { return "VOSK835"; }
     void SetUp() override {
         ModelTest::SetUp();
-        ASSERT_EQ(initPlaceRoute(engine, VOSK_RUN_DIR, 0, 0, "VOSK835", "t.pla", &status, 2), EngineSetup::Ready);
+        ASSERT_EQ(initPlaceRoute(engine, VOSK_RUN_DIR, 0, 0, deviceName(), "t.pla", &status, 2), EngineSetup::Ready);
         dev = engine.device.get();
         block = &dev->blocks[0];
     }
@@ -125,12 +126,7 @@ TEST_F(PinAssignmentTest, OutputRoutingMovesOnlyWhatItTook) {
 // assignment exists.
 class FreePositionTest : public PinAssignmentTest {
 protected:
-    void SetUp() override {
-        ModelTest::SetUp();
-        ASSERT_EQ(initPlaceRoute(engine, VOSK_RUN_DIR, 0, 0, "VOSK755", "t.pla", &status, 2), EngineSetup::Ready);
-        dev = engine.device.get();
-        block = &dev->blocks[0];
-    }
+    const char *deviceName() const override { return "VOSK755"; }
     // The fuse map's routing of the positions no output drives.
     int16_t routeFreePositions() {
         std::vector<int16_t> freePositions, marks(16, -1), result;

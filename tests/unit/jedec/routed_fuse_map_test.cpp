@@ -7,11 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/hand_design.h"
@@ -157,22 +156,20 @@ const DeviceShape kShapes[] = {{755, 8, 0, 0}, {835, 20, 3, 4}, {845, 13, 1, 2},
 std::string featureDesign(const DeviceShape &shape, const std::string &feature) {
     std::string t = "#ZAQ DEVICE VOSK" + std::to_string(shape.number) + "\n";
     const std::string clk = "clk:" + std::to_string(shape.clock);
-    if (feature == "registered pin")
-        return t + "#ZAQ PIN " + clk +
-               " a b q\n.type f\n.i 3\n.o 2\n.ilb clk a b\n.ob q.D q.C\n.phase 11\n.p 2\n"
-               "-11 1~\n1-- ~1\n.e\n";
-    if (feature == "registered pin with .FB")
-        return t + "#ZAQ PIN " + clk +
-               " a b q y\n.type f\n.i 4\n.o 3\n.ilb clk a b q.FB\n.ob q.D q.C y\n"
-               ".phase 111\n.p 4\n-1-0 1~~\n-0-1 1~~\n1--- ~1~\n--11 ~~1\n.e\n";
-    if (feature == "buried node")
-        return t + "#ZAQ PIN " + clk +
-               " a b y\n#ZAQ NODE n\n.type f\n.i 4\n.o 3\n.ilb clk a b n.FB\n.ob n.D n.C y\n"
-               ".phase 111\n.p 4\n-11- 1~~\n1--- ~1~\n---1 ~~1\n-0-- ~~1\n.e\n";
-    if (feature == "T flip-flop with feedback")
-        return t + "#ZAQ PIN " + clk +
-               " a b q y\n.type f\n.i 4\n.o 3\n.ilb clk a b q.FB\n.ob q.T q.C y\n"
-               ".phase 111\n.p 3\n-1-- 1~~\n1--- ~1~\n--11 ~~1\n.e\n";
+    // The pins after the clock, then the design from its type line.
+    static const std::pair<const char *, const char *> kPlain[] = {
+        {"registered pin", " a b q\n.type f\n.i 3\n.o 2\n.ilb clk a b\n.ob q.D q.C\n.phase 11\n.p 2\n-11 1~\n1-- ~1\n"},
+        {"registered pin with .FB",
+         " a b q y\n.type f\n.i 4\n.o 3\n.ilb clk a b q.FB\n.ob q.D q.C y\n.phase 111\n.p 4\n"
+         "-1-0 1~~\n-0-1 1~~\n1--- ~1~\n--11 ~~1\n"},
+        {"buried node", " a b y\n#ZAQ NODE n\n.type f\n.i 4\n.o 3\n.ilb clk a b n.FB\n.ob n.D n.C y\n.phase 111\n"
+                        ".p 4\n-11- 1~~\n1--- ~1~\n---1 ~~1\n-0-- ~~1\n"},
+        {"T flip-flop with feedback", " a b q y\n.type f\n.i 4\n.o 3\n.ilb clk a b q.FB\n.ob q.T q.C y\n.phase 111\n"
+                                      ".p 3\n-1-- 1~~\n1--- ~1~\n--11 ~~1\n"},
+    };
+    for (const auto &[name, rest] : kPlain)
+        if (feature == name)
+            return t + "#ZAQ PIN " + clk + rest + ".e\n";
     // Block A's first two records each take a pin read directly, its input
     // register and one macrocell (node 3, macrocell 1; node 4, macrocell 2),
     // so the pins leave on ports 1 and 2: the two-fuse codes 1 and 2.
