@@ -16,6 +16,7 @@ namespace vosk {
 
 class DevScanner;
 class PlaceRouteEngine;
+struct Arrangement;
 class PLD_BLK;
 class VOSK_Device;
 struct Sig_Mux_Type;
@@ -290,6 +291,17 @@ public:
     // complete, 0 a signal failed (failed names it), 2 the block cannot hold
     // its signals. excluded: a macrocell the search keeps free, -1 none.
     int16_t placeSignals(int index, int excluded, EqSignal *&failed);
+    // The verdict that the block cannot hold its signals (2), unless the
+    // complete arrangement search places them all (1).
+    int16_t cannotHold(int index, int excluded, EqSignal *&failed);
+    // Where the block placement gives up: every signal of the block on a
+    // macrocell found by the complete arrangement search, with its clusters
+    // and an assignment of pins behind it, each signal's candidate list that
+    // one macrocell; false, with the block as it was, when there is none.
+    bool arrangeSignals(int index, int excluded);
+    void putArrangement(const std::vector<EqSignal *> &list, const Arrangement &arrangement);
+    void takeArrangement(const std::vector<EqSignal *> &list);
+    bool pinsAssignable();
     // Trial allocation: mode 0 keeps the signal on the slot, 1 undoes it at
     // once, 2 keeps the allocation without filling the slot.
     int16_t tryClusters(EqSignal *signal, int macrocell, int mode);
