@@ -378,7 +378,7 @@ int16_t PLD_BLK::placeSignals(int index, int excluded, EqSignal *&failed) {
         }
         if (xCnt >= rXor)
             return 0;
-        return cannotHold(index, excluded, failed);
+        return cannotHold(excluded, failed);
     }
     bool short_ = xCnt < rXor || mPts < rLog || mPts - rLog > 3;
     if (rLog == 1) {
@@ -391,13 +391,13 @@ int16_t PLD_BLK::placeSignals(int index, int excluded, EqSignal *&failed) {
             gaCountdown = 0;
             return 0;
         }
-        return cannotHold(index, excluded, failed);
+        return cannotHold(excluded, failed);
     }
     return 0;
 }
 
-int16_t PLD_BLK::cannotHold(int index, int excluded, EqSignal *&failed) {
-    if (!arrangeSignals(index, excluded))
+int16_t PLD_BLK::cannotHold(int excluded, EqSignal *&failed) {
+    if (!arrangeSignals(excluded))
         return 2;
     failed = nullptr;
     placementAttempts = 0;

@@ -1,6 +1,7 @@
 // The complete arrangement search on the shape of the devices' blocks: 16
 // macrocells of a 4-term cluster (2 terms under an asynchronous signal) and a
-// 1-term XOR group, steered from one macrocell below to two above.
+// 1-term XOR group, steered from one macrocell below to two above; with the
+// VOSK755's I/O positions (one macrocell to a pin), every position driven.
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,19 @@ uint32_t drivers(int q) {
     return mask;
 }
 
+// The block with 16 I/O positions, position p driven by the macrocells of
+// drivers(p), as an output or as a spare macrocell.
+std::vector<ArrangementCell> positionedBlock() {
+    std::vector<ArrangementCell> cells = deviceBlock();
+    for (int p = 0; p < 16; ++p)
+        for (int m = 0; m < 16; ++m)
+            if (drivers(p) & (1u << m)) {
+                cells[size_t(m)].outputPositions |= 1u << p;
+                cells[size_t(m)].sparePositions |= 1u << p;
+            }
+    return cells;
+}
+
 std::vector<ArrangementSignal> many(int count, int16_t pts, int16_t xorPts = 0, bool async = false,
                                     uint32_t cells = kAnyCell) {
     return std::vector<ArrangementSignal>(size_t(count), ArrangementSignal{pts, xorPts, async, cells});
@@ -45,7 +59,7 @@ std::vector<ArrangementSignal> many(int count, int16_t pts, int16_t xorPts = 0, 
 // admits, one signal a macrocell, every cluster and XOR group used as the
 // device allows, every signal given its terms. Empty when it holds.
 std::string faultOf(const std::vector<ArrangementCell> &cells, const std::vector<ArrangementSignal> &signals,
-                    const Arrangement &a) {
+                    const Arrangement &a, const ArrangementPositions &positions = {}) {
     std::vector<int> on(cells.size(), -1), pts(cells.size(), 0), xors(cells.size(), 0);
     for (size_t s = 0; s < signals.size(); ++s) {
         const int m = a.cellOf[s];
@@ -84,11 +98,27 @@ std::string faultOf(const std::vector<ArrangementCell> &cells, const std::vector
             break;
         }
     }
+    uint32_t driven = 0;
     for (size_t m = 0; m < cells.size(); ++m) {
         const int t = on[m];
         if (t != -1 && (pts[m] < signals[size_t(t)].pts || xors[m] < signals[size_t(t)].xorPts))
             return "signal " + std::to_string(t) + " short of terms on macrocell " + std::to_string(m);
+        if (positions.cover == 0)
+            continue;
+        const int p = a.positionOf[m];
+        const bool output = t != -1 && signals[size_t(t)].output;
+        if (p == -1 && !output)
+            continue;
+        const uint32_t bit = p >= 0 ? 1u << p : 0;
+        const bool allowed = output ? (cells[m].outputPositions & positions.openToOutputs & bit) != 0 &&
+                                          (signals[size_t(t)].position == -1 || signals[size_t(t)].position == p)
+                                    : (cells[m].sparePositions & bit) != 0;
+        if (!allowed || (driven & bit) != 0)
+            return "macrocell " + std::to_string(m) + " drives position " + std::to_string(p);
+        driven |= bit;
     }
+    if ((positions.cover & ~driven) != 0)
+        return "a position without a driver";
     return "";
 }
 
@@ -139,6 +169,45 @@ TEST(ArrangementSearch, FindsAnArrangementExactlyWhenOneExists) {
         EXPECT_FALSE(search.exhausted());
         if (c.arranged) {
             EXPECT_EQ(faultOf(deviceBlock(), c.signals, a), "");
+        }
+    }
+}
+
+// Outputs, each on the position of its fixed pin when fixed is set.
+std::vector<ArrangementSignal> asOutputs(std::vector<ArrangementSignal> signals, bool fixed) {
+    for (size_t k = 0; k < signals.size(); ++k) {
+        signals[k].output = true;
+        if (fixed)
+            signals[k].position = int16_t(k), signals[k].kind = int16_t(k + 1);
+    }
+    return signals;
+}
+
+// Every position driven: the outputs their own, the other macrocells the
+// rest, the buried ones among them.
+TEST(ArrangementSearch, EveryPositionGetsADriver) {
+    struct PositionCase {
+        const char *name;
+        std::vector<ArrangementSignal> signals;
+        ArrangementPositions positions;
+        bool arranged;
+    };
+    const PositionCase cases[] = {
+        {"eight outputs on their pins", asOutputs(pinned(6, {0, 1, 2, 3, 4, 5, 6, 7}), true), {0xffff, 0xffff}, true},
+        {"an output whose pin another signal holds", asOutputs(pinned(6, {0, 1, 2, 3, 4, 5, 6, 7}), true),
+         {0xffff, 0xfffe}, false},
+        {"buried signals drive the free positions too", joined(many(2, 4), many(1, 4, 0, false, drivers(12))),
+         {0xffff, 0}, true},
+        {"a free output with no open position", asOutputs(many(1, 2), false), {0xffff, 0}, false},
+        {"free outputs on the open positions", asOutputs(many(4, 3), false), {0xffff, 0x00f0}, true},
+    };
+    for (const PositionCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ArrangementSearch search(positionedBlock(), c.signals, c.positions);
+        Arrangement a;
+        EXPECT_EQ(search.find(a, nullptr, 1000000), c.arranged);
+        if (c.arranged) {
+            EXPECT_EQ(faultOf(positionedBlock(), c.signals, a, c.positions), "");
         }
     }
 }
