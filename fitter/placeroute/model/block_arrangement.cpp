@@ -26,6 +26,12 @@ bool identical(const ArrangementSignal &a, const ArrangementSignal &b) {
 ArrangementSearch::ArrangementSearch(std::vector<ArrangementCell> cells, std::vector<ArrangementSignal> signals,
                                      ArrangementPositions positions)
     : cells_(std::move(cells)), signals_(std::move(signals)), positions_(positions) {
+    buildEvents();
+    // No signal takes a macrocell whose whole reach holds fewer terms than it needs.
+    for (ArrangementSignal &sig : signals_)
+        for (int m = 0; m < cellCount(); ++m)
+            if (reachHolds(m) < sig.pts + sig.xorPts)
+                sig.cells &= ~(1u << m);
     previousSame_.assign(signals_.size(), -1);
     for (int s = 0; s < signalCount(); ++s)
         for (int j = s - 1; j >= 0; --j)
@@ -41,7 +47,38 @@ ArrangementSearch::ArrangementSearch(std::vector<ArrangementCell> cells, std::ve
         const int cx = std::popcount(x.cells), cy = std::popcount(y.cells);
         return cx != cy ? cx < cy : x.pts > y.pts;
     });
-    buildEvents();
+}
+
+int ArrangementSearch::reachHolds(int m) const {
+    int terms = 0;
+    for (int16_t d : cells_[size_t(m)].reach)
+        if (m + d >= 0 && m + d < cellCount())
+            terms += std::max(cells_[size_t(m + d)].syncPts, cells_[size_t(m + d)].asyncPts) +
+                     cells_[size_t(m + d)].xorPts;
+    return terms;
+}
+
+// Before the search: the signals that can only take macrocells of one run
+// want more clusters than the run's macrocells reach.
+bool ArrangementSearch::windowsTooFew() const {
+    const int n = cellCount();
+    for (int lo = 0; lo < n; ++lo) {
+        int first = n, last = -1;
+        for (int hi = lo; hi < n; ++hi) {
+            for (int16_t d : cells_[size_t(hi)].reach) {
+                first = std::min(first, std::max(hi + d, 0));
+                last = std::max(last, std::min(hi + d, n - 1));
+            }
+            const uint32_t run = (hi - lo == 31 ? ~0u : ((1u << (hi - lo + 1)) - 1)) << lo;
+            int wanted = 0;
+            for (const ArrangementSignal &sig : signals_)
+                if ((sig.cells & ~run) == 0 && !(sig.xorPts == 0 && sig.pts <= largestXor_))
+                    wanted += (sig.pts + bigUnit_ - 1) / bigUnit_;
+            if (wanted > last - first + 1)
+                return true;
+        }
+    }
+    return false;
 }
 
 void ArrangementSearch::buildEvents() {
@@ -429,7 +466,7 @@ bool ArrangementSearch::find(Arrangement &out, const std::function<bool(const Ar
     failed_.clear();
     placed_ = covered_ = 0;
     accept_ = &accept;
-    if (n > 32 || signalCount() > n)
+    if (n > 32 || signalCount() > n || windowsTooFew())
         return false;
     signalOn_.assign(size_t(n), -1);
     ptsLeft_.assign(size_t(n), 0);

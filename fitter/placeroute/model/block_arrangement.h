@@ -86,6 +86,8 @@ private:
     int signalCount() const { return static_cast<int>(signals_.size()); }
     void buildEvents();
     int16_t clusterPts(int h) const;
+    int reachHolds(int cell) const;
+    bool windowsTooFew() const;
     bool unitsSuffice(const std::vector<int> &wants, int big, int small) const;
     bool hopeless(int event) const;
     std::string stateKey(int event) const;
