@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(AllDevices, FeatureTest, ::testing::ValuesIn(kShapes),
 TEST_F(RoutedFuseMapTest, FormerlyFailingDesignsFitWithTrueFuses) {
     for (const char *name : {"fb755.pla", "e4510_755.pla", "r4547.pla", "r4547b.pla", "imx755.pla", "amb6.pla",
                              "inreg_free845.pla", "inreg_float845.pla", "rt835pin.pla", "sqpin.pla", "p1279.pla",
-                             "r7503.pla"}) {
+                             "r7503.pla", "full835.pla", "full845.pla"}) {
         SCOPED_TRACE(name);
         fitAndCheck(fixture(name));
     }
