@@ -241,6 +241,17 @@ TEST(ArrangementSearch, GoesOnPastArrangementsTheCheckRefuses) {
     EXPECT_FALSE(search.exhausted());
 }
 
+// Three 16-term signals held to the pins of positions 1 to 3 of a
+// one-macrocell-per-pin block can only take macrocells 1 to 7, whose reach
+// holds 10 clusters where they want 12: no search is needed to tell.
+TEST(ArrangementSearch, SignalsHeldToOneRunOfMacrocellsAreCountedFirst) {
+    ArrangementSearch search(deviceBlock(), joined(pinned(16, {1, 2, 3}), many(3, 5)));
+    Arrangement a;
+    EXPECT_FALSE(search.find(a, nullptr, 1000000));
+    EXPECT_EQ(search.visited(), 0);
+    EXPECT_FALSE(search.exhausted());
+}
+
 TEST(ArrangementSearch, TheBudgetEndsTheSearch) {
     ArrangementSearch search(deviceBlock(), many(8, 8));
     Arrangement a;
