@@ -5,7 +5,8 @@
 // the placement and routing attempts of the detail report and the wall time
 // of the whole process (the best of several runs, and their median), and the
 // floor: the best of the same runs stopped after reading ("+H"). Then each
-// design fitted again with the pins of its free fit (refit_section.h), and,
+// design fitted again with the pins of its free fit (refit_section.h), the
+// designs that "+R" partitions again (retry_section.h), and,
 // in this process, the same fits once more for the count of one-signal
 // cluster allocations that ended at their push bound.
 
@@ -23,6 +24,7 @@
 
 #include "bench/fit/fit_designs.h"
 #include "bench/fit/refit_section.h"
+#include "bench/fit/retry_section.h"
 #include "fitter/partition/partition.h"
 #include "fitter/partition/partition_export.h"
 #include "fitter/placeroute/driver/place_route.h"
@@ -152,6 +154,7 @@ int main(int argc, char **argv) {
     }
 
     vosk::bench::printRefitSection(kShapes, fitter, runs);
+    vosk::bench::printRetrySection(fitter, runs);
 
     std::printf("\nPush bound of the one-signal cluster allocation (one fit each, in this process)\n");
     for (const FitShape &shape : kShapes)
