@@ -14,6 +14,7 @@
 
 #include "bench/fit/refit_section.h"
 #include "platform/spawn.h"
+#include "tests/support/pla_text.h"
 
 namespace vosk::bench {
 
@@ -74,17 +75,8 @@ inline std::string retryDesign(const char *device, const std::vector<RetrySignal
         for (const std::string &n : nodes)
             s << " " << n;
     }
-    s << "\n.type f\n.i " << ilb.size() << "\n.o " << ob.size() << "\n.ilb";
-    for (const std::string &n : ilb)
-        s << " " << n;
-    s << "\n.ob";
-    for (const std::string &n : ob)
-        s << " " << n;
-    s << "\n.phase " << std::string(ob.size(), '1') << "\n.p " << rows.size() << "\n";
-    for (const std::string &r : rows)
-        s << r << "\n";
-    s << ".e\n";
-    return s.str();
+    s << "\n";
+    return s.str() + test::productTermSection(ilb, ob, rows);
 }
 
 inline void printRetrySection(const std::string &fitter, int runs) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/hand_design.h"
+#include "tests/support/pla_text.h"
 #include "tests/unit/jedec/routed_fit.h"
 
 namespace vosk::test {
@@ -89,17 +90,7 @@ std::string generatedDesign(int number, unsigned seed, int percent) {
             s << " " << names[size_t(k)];
         s << "\n";
     }
-    s << ".type f\n.i " << ilb.size() << "\n.o " << ob.size() << "\n.ilb";
-    for (const std::string &n : ilb)
-        s << " " << n;
-    s << "\n.ob";
-    for (const std::string &n : ob)
-        s << " " << n;
-    s << "\n.phase " << std::string(ob.size(), '1') << "\n.p " << rows.size() << "\n";
-    for (const std::string &r : rows)
-        s << r << "\n";
-    s << ".e\n";
-    return s.str();
+    return s.str() + productTermSection(ilb, ob, rows);
 }
 
 // The numbers of the placement file's PIN and NODE lines, by name, without
