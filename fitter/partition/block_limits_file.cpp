@@ -7,6 +7,8 @@
 #include "platform/dos_path.h"
 #include "platform/text_file.h"
 
+#include <filesystem>
+
 namespace vosk {
 
 int partition_struct::readLimitsFile() {
@@ -18,8 +20,16 @@ int partition_struct::readLimitsFile() {
     if (!host)
         return 0;
     TextLineReader in(*host);
-    if (!in.isOpen())
+    if (!in.isOpen()) {
+        // A limits file that is there but no file to read (a FIFO, a
+        // directory, no permission) is not silently taken for a missing one.
+        std::error_code ec;
+        if (!limitsFileAnnounced && std::filesystem::exists(*host, ec)) {
+            limitsFileAnnounced = true;
+            msgSys().msg(8008).putString(name).apply(endMsg);
+        }
         return 0;
+    }
     if (!limitsFileAnnounced) {
         limitsFileAnnounced = true;
         msgSys().msg(8012).putString(name).apply(endMsg);
