@@ -82,6 +82,8 @@ private:
     void reportError(const std::string &text);
     bool checkProgramOrReport(const std::string &path);
     void reportSwapError(int result);
+    bool passesWhole(const std::string &text);
+    bool wordsPassWhole(const ToolCommand &command);
     void traceCommand(const std::string &line);
     void logSpawnWithOverlay(const std::string &menuPath);
 

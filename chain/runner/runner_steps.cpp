@@ -59,7 +59,35 @@ bool Runner::checkProgramOrReport(const std::string &path) {
     return false;
 }
 
+namespace {
+
+// What spawnCommand returns for a line it refused (and reported) itself.
+constexpr int kRefused = -1;
+
+} // namespace
+
+// A name or setting that would split into several words never reaches a
+// tool: the job stops here, before the tool could take a word for an option.
+bool Runner::passesWhole(const std::string &text) {
+    if (passesAsOneWord(text))
+        return true;
+    display_->bell();
+    reportError("STATUS: Name or setting '" + text + "' holds a blank, tab or line end.    Press a key to return");
+    display_->waitKey();
+    continue_ = 0;
+    return false;
+}
+
+bool Runner::wordsPassWhole(const ToolCommand &command) {
+    for (const std::string &word : command.settingWords)
+        if (!passesWhole(word))
+            return false;
+    return true;
+}
+
 void Runner::reportSwapError(int result) {
+    if (result == kRefused)
+        return;
     display_->bell();
     reportError(formatText("Error occurred during program swapping (%-3d).  Any key to return", result));
     display_->waitKey();
@@ -82,6 +110,8 @@ void Runner::logSpawnWithOverlay(const std::string &menuPath) {
 }
 
 int Runner::spawnCommand(const ToolCommand &command) {
+    if (!wordsPassWhole(command))
+        return kRefused;
     size_t start = command.program.find_first_not_of(" \t");
     if (start == std::string::npos)
         return 1;
@@ -177,8 +207,10 @@ void Runner::runDesignGenerator() {
 }
 
 void Runner::runJtagDownload() {
-    removeIfExists("status.jtg");
     ToolCommand command = buildJtagDownloadCommand(setup_, outFn_);
+    if (!wordsPassWhole(command))
+        return; // the old status stays
+    removeIfExists("status.jtg");
     traceCommand(command.line());
     if (int r = spawnCommand(command))
         reportSwapError(r);

@@ -179,7 +179,11 @@ std::vector<Case> loadCaseFile(const std::string &path, std::string &error) {
         } else if (word == "unsetenv") {
             c.env.emplace_back(rest, std::string("\x01"));
         } else if (word == "run") {
+            // "\s" in an argument is a blank within it.
             c.argv = splitWords(rest);
+            for (std::string &a : c.argv)
+                for (size_t at; (at = a.find("\\s")) != std::string::npos;)
+                    a.replace(at, 2, " ");
         } else if (word == "file-size-limit") {
             c.fileSizeLimit = std::stoll(rest);
         } else if (word == "stdin") {
