@@ -315,8 +315,9 @@ int Runner::runProgCode(int code, const std::string &designArg, const std::strin
         const ToolCommand fitter = buildFitterCommand(setup_, n);
         if (!wordsPassWhole(fitter))
             return 1; // the old reports stay as they are
-        removeIfExists(setExtension(base, ".prd"));
-        removeIfExists(setExtension(base, ".rpt"));
+        // The fitter's previous reports, where it writes them: beside the design.
+        removeIfExists(designOutputName(base, base, ".prd"));
+        removeIfExists(designOutputName(base, base, ".rpt"));
         if (runTool(fitter, code, kStartLine, true)) {
             // The fitter's scratch file goes, unless it is the open run log.
             std::string scratch = hostPathOf("tmp_file.@@1");

@@ -421,6 +421,7 @@ void runFuseMapStep(FitterRun &run, logicalDsgn &normalized, const device &dev) 
 bool setUpEngine(FitterRun &run, PLAdsgn &design, const device &dev) {
     run.engine = std::make_unique<PlaceRouteEngine>();
     run.engine->banner = writeBanner();
+    run.engine->inputFile = headerText(design, PLAdsgn::kInputFileName);
     if (design.options.skipPlaceRoute())
         return true;
     std::string designFile = headerText(design, PLAdsgn::kDesignFileName);

@@ -15,7 +15,8 @@ int partition_struct::readLimitsFile() {
     const char *designName = parsed ? parsed->header(PLAdsgn::kDesignFileName) : nullptr;
     if (!designName || !*designName)
         return 0;
-    const std::string name = limitsFileName(designName);
+    const char *input = parsed->header(PLAdsgn::kInputFileName);
+    const std::string name = limitsFileName(input ? input : "", designName);
     const std::optional<std::string> host = dosToHostPath(name);
     if (!host)
         return 0;

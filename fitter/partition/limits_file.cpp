@@ -45,8 +45,8 @@ int signedFaninLimit(uint16_t field) {
 
 } // namespace
 
-std::string limitsFileName(std::string_view designFileName) {
-    return fileStem(designFileName) + ".lim";
+std::string limitsFileName(std::string_view inputFile, std::string_view designFileName) {
+    return designOutputName(inputFile, designFileName, ".lim");
 }
 
 int isDecimal(std::string_view text) {

@@ -87,8 +87,8 @@ bool REPORT::prepare(uint16_t runStatus) {
 
     const char *name = in.design->header(PLAdsgn::kDesignFileName);
     designName = name ? name : "";
-    rptPath = outputFileName(designName, ".rpt");
-    talPath = outputFileName(designName, ".tal");
+    rptPath = in.design->outputFileName(".rpt");
+    talPath = in.design->outputFileName(".tal");
     filesOpen = true;
 
     clockUseRecords.assign(size_t(blockCount), BlockClockUse{});
