@@ -364,6 +364,12 @@ void startRun(FitterRun &run, PLAdsgn &design, const std::vector<std::string> &w
     if (early)
         std::fclose(early);
 
+    // A stop from here on names the design in its summary, also the one of
+    // a log that cannot be opened.
+    run.design = &design;
+    if (const std::string input = inputFileWord(words); !input.empty())
+        design.setHeader(PLAdsgn::kInputFileName, input);
+
     MsgSys &m = msgSys();
     m.setHook(fatalStop);
     m.setRequestedLogName(logName);
@@ -375,7 +381,6 @@ void startRun(FitterRun &run, PLAdsgn &design, const std::vector<std::string> &w
         std::exit(2);
     }
 
-    run.design = &design;
     run.statusWord = &design.options.statusWord;
     design.logBanner(writeBanner());
 
