@@ -12,11 +12,9 @@
 namespace vosk {
 
 int partition_struct::readLimitsFile() {
-    const char *designName = parsed ? parsed->header(PLAdsgn::kDesignFileName) : nullptr;
-    if (!designName || !*designName)
+    const std::string name = parsed ? limitsFileName(*parsed) : std::string();
+    if (name.empty())
         return 0;
-    const char *input = parsed->header(PLAdsgn::kInputFileName);
-    const std::string name = limitsFileName(input ? input : "", designName);
     const std::optional<std::string> host = dosToHostPath(name);
     if (!host)
         return 0;
