@@ -80,6 +80,7 @@ private:
     // Reports and checks.
     void showStatusLine(std::string_view text, std::uint8_t attr);
     void reportError(const std::string &text);
+    void stopWithStatus(const std::string &text);
     bool checkProgramOrReport(const std::string &path);
     void reportSwapError(int result);
     bool passesWhole(const std::string &text);

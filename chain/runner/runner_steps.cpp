@@ -49,13 +49,18 @@ void Runner::reportError(const std::string &text) {
         std::fprintf(stderr, "%s\n", text.c_str());
 }
 
+// The bell, the status text, the key wait, and the chain stops.
+void Runner::stopWithStatus(const std::string &text) {
+    display_->bell();
+    reportError(text);
+    display_->waitKey();
+    continue_ = 0;
+}
+
 bool Runner::checkProgramOrReport(const std::string &path) {
     if (findProgram(path))
         return true;
-    display_->bell();
-    reportError("STATUS: " + path + "      not found!    Press a key to return");
-    display_->waitKey();
-    continue_ = 0;
+    stopWithStatus("STATUS: " + path + "      not found!    Press a key to return");
     return false;
 }
 
@@ -71,10 +76,7 @@ constexpr int kRefused = -1;
 bool Runner::passesWhole(const std::string &text) {
     if (passesAsOneWord(text))
         return true;
-    display_->bell();
-    reportError("STATUS: Name or setting '" + text + "' holds a blank, tab or line end.    Press a key to return");
-    display_->waitKey();
-    continue_ = 0;
+    stopWithStatus("STATUS: Name or setting '" + text + "' holds a blank, tab or line end.    Press a key to return");
     return false;
 }
 
@@ -88,10 +90,7 @@ bool Runner::wordsPassWhole(const ToolCommand &command) {
 void Runner::reportSwapError(int result) {
     if (result == kRefused)
         return;
-    display_->bell();
-    reportError(formatText("Error occurred during program swapping (%-3d).  Any key to return", result));
-    display_->waitKey();
-    continue_ = 0;
+    stopWithStatus(formatText("Error occurred during program swapping (%-3d).  Any key to return", result));
 }
 
 void Runner::traceCommand(const std::string &line) {
