@@ -22,7 +22,7 @@ namespace {
 // blocked, so a handler never meets a half-made link; it only unlinks.
 struct Pending {
     Pending *next;
-    char name[1]; // NUL-terminated, allocated to its length
+    char *name; // from strdup
 };
 
 constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -103,15 +103,20 @@ void removePendingFiles() {
         Pending *p = pendingHead;
         unlink(p->name);
         pendingHead = p->next;
+        std::free(p->name);
         std::free(p);
     }
 }
 
 void addPending(const std::string &name) {
-    auto *p = static_cast<Pending *>(std::malloc(sizeof(Pending) + name.size()));
-    if (p == nullptr)
+    auto *p = static_cast<Pending *>(std::malloc(sizeof(Pending)));
+    char *copy = ::strdup(name.c_str());
+    if (p == nullptr || copy == nullptr) {
+        std::free(p);
+        std::free(copy);
         throw std::bad_alloc();
-    std::memcpy(p->name, name.c_str(), name.size() + 1);
+    }
+    p->name = copy;
     std::lock_guard lock(pendingMutex);
     SignalsBlocked blocked;
     static const bool exitHandler = std::atexit(removePendingFiles) == 0;
@@ -134,6 +139,8 @@ void dropPending(const std::string &name) {
             }
         }
     }
+    if (found != nullptr)
+        std::free(found->name);
     std::free(found);
 }
 
