@@ -45,6 +45,13 @@ void installCleanup() {
     }
 }
 
+// A regular file of this user with mode 0600 and the area's size; a mapping
+// beyond the end of a shorter file would fault on access.
+bool isLauncherArea(const struct stat &st) {
+    return S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 07777) == 0600 &&
+           st.st_size == off_t(sizeof(ChainHandoff));
+}
+
 } // namespace
 
 bool chainHandoffNamed() {
@@ -66,13 +73,14 @@ ChainHandoff *getChainHandoff() {
         munmap(mapped, sizeof(ChainHandoff));
         mapped = nullptr;
     }
-    int fd = open(name, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    // Only what a launcher makes is taken: any other file the variable
+    // names would be overwritten with the hand-off text. O_NONBLOCK: a FIFO
+    // must not hold the open.
+    int fd = open(name, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return nullptr;
     struct stat st;
-    // A mapping beyond the end of the file would fault on access.
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        (st.st_size < off_t(sizeof(ChainHandoff)) && ftruncate(fd, sizeof(ChainHandoff)) != 0)) {
+    if (fstat(fd, &st) != 0 || !isLauncherArea(st)) {
         close(fd);
         return nullptr;
     }

@@ -22,7 +22,9 @@ inline constexpr const char *kHandoffVariable = "VOSK_HANDOFF";
 bool chainHandoffNamed();
 
 // The area named by VOSK_HANDOFF, mapped shared (once per process), or null
-// when none is named or it cannot be opened and mapped.
+// when none is named or it cannot be opened and mapped. Only a launcher's
+// area is taken: a regular file (no symbolic link) of this user, mode 0600,
+// of exactly 256 bytes.
 ChainHandoff *getChainHandoff();
 
 // The launcher's side: creates the area and names it in the environment;

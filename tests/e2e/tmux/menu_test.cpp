@@ -41,6 +41,7 @@ protected:
         fs::copy_file(VOSKMENU_PATH, scratch / "root/EXE/VOSKMENU");
         fs::copy_file(fs::path(VOSK_SOURCE_DIR) / "data/master/setup.vkn", scratch / "root/DAT/setup.vkn");
         writeFile(scratch / "handoff", std::string(256, '\0'));
+        fs::permissions(scratch / "handoff", fs::perms::owner_read | fs::perms::owner_write); // as a launcher makes it
         env = {{"VOSK_DRIVE_C", (scratch / "c").string()},
                {"VOSK_HANDOFF", (scratch / "handoff").string()},
                {"VOSK_TEST_FREE_MEMORY", "1000000"}};

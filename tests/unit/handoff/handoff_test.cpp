@@ -1,5 +1,6 @@
 #include "common/handoff/handoff_writer.h"
 #include "platform/handoff_area.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,48 @@ TEST_F(HandoffTest, ShortenedAreaReadsAsZerosAndIsMadeWhole) {
     EXPECT_EQ(st.st_size, 256);
     area_.clearPath();
     EXPECT_EQ(area_.read().path[0], '\0');
+}
+
+// VOSK_HANDOFF naming anything but what a launcher makes (a file of this
+// user, mode 0600, 256 bytes) is refused, and that file keeps its bytes.
+TEST(HandoffArea, OnlyALaunchersAreaIsTaken) {
+    test::ScratchDir dir;
+    const std::string bytes256(256, 'u');
+    struct Case {
+        const char *name;
+        std::string bytes;
+        mode_t mode;
+    } cases[] = {
+        {"notes.txt", bytes256, 0644},      {"open.txt", bytes256, 0666}, {"short.txt", "user's text", 0600},
+        {"long.txt", bytes256 + "u", 0600}, {"exec.txt", bytes256, 0700},
+    };
+    auto refused = [](const std::string &path) {
+        setenv(kHandoffVariable, path.c_str(), 1);
+        testing::internal::CaptureStderr();
+        const int code = handOverChain("/x/VOSKMENU.EXE", {"-R", "1"});
+        const std::string err = testing::internal::GetCapturedStderr();
+        unsetenv(kHandoffVariable);
+        EXPECT_EQ(code, 1) << path;
+        EXPECT_EQ(err, "Hand-off failed: cannot open the hand-off area '" + path + "'\n");
+    };
+    for (const Case &c : cases) {
+        dir.write(c.name, c.bytes);
+        ASSERT_EQ(chmod((dir / c.name).c_str(), c.mode), 0);
+        refused(dir / c.name);
+        EXPECT_EQ(dir.read(c.name), c.bytes) << c.name;
+    }
+    dir.write("area", std::string(256, '\0'));
+    ASSERT_EQ(chmod((dir / "area").c_str(), 0600), 0);
+    ASSERT_EQ(symlink((dir / "area").c_str(), (dir / "link").c_str()), 0);
+    refused(dir / "link");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    refused(dir / "fifo");
+    EXPECT_EQ(dir.read("area"), std::string(256, '\0'));
+
+    setenv(kHandoffVariable, (dir / "area").c_str(), 1);
+    EXPECT_EQ(handOverChain("/x/VOSKMENU.EXE", {"-R", "1"}), 0);
+    unsetenv(kHandoffVariable);
+    EXPECT_EQ(dir.read("area").substr(0, 15), "/x/VOSKMENU.EXE");
 }
 
 TEST(HandoffWithoutArea, NamesTheNextProgramOnStandardOutput) {
