@@ -27,6 +27,11 @@ public:
     // present() then repaints every cell.
     virtual void suspend() {}
     virtual void resume() {}
+    // Lends the terminal to a child program that writes into the screen as
+    // it stands (the full screen is not left), and takes it back; the next
+    // present() then repaints every cell.
+    virtual void lend() {}
+    virtual void reclaim() {}
     // Forgets what the display shows, so the next present() repaints all.
     virtual void invalidate() {}
 };
@@ -57,6 +62,7 @@ public:
     int presents() const { return presents_; }
     int suspends() const { return suspends_; }
     int resumes() const { return resumes_; }
+    int lends() const { return lends_; }
 
     // Called with the screen as each present() sees it (before each key read).
     std::function<void(const Screen &)> onPresent;
@@ -71,12 +77,13 @@ public:
     bool hasColours() const override { return colours_; }
     void suspend() override { ++suspends_; }
     void resume() override { ++resumes_; }
+    void lend() override { ++lends_; }
 
 private:
     std::deque<int> keys_;
     WhenEmpty whenEmpty_;
     bool colours_;
-    int bells_ = 0, presents_ = 0, suspends_ = 0, resumes_ = 0;
+    int bells_ = 0, presents_ = 0, suspends_ = 0, resumes_ = 0, lends_ = 0;
 };
 
 } // namespace vosk::tui

@@ -341,7 +341,7 @@ void CursesBackend::drawCell(int row, int col, const Cell &cell) {
 }
 
 void CursesBackend::present(const Screen &screen) {
-    if (!screen_ || suspended_)
+    if (!screen_ || suspended_ || lent_)
         return;
     set_term(screen_);
     const Screen::Cells &cells = screen.cells();
@@ -396,7 +396,7 @@ int CursesBackend::readKey() {
 }
 
 void CursesBackend::bell() {
-    if (!screen_ || suspended_)
+    if (!screen_ || suspended_ || lent_)
         return;
     set_term(screen_);
     beep();
@@ -410,8 +410,41 @@ void CursesBackend::invalidate() {
     shownValid_ = false;
 }
 
+// The terminal's own modes (those from before the kit: line input, echo,
+// Ctrl+C an interrupt) and a visible cursor, without leaving the alternate
+// screen the kit draws on.
+void CursesBackend::lend() {
+    if (!screen_ || suspended_ || lent_)
+        return;
+    set_term(screen_);
+    def_prog_mode();
+    curs_set(1);
+    reset_shell_mode();
+    std::fflush(stdout);
+    lent_ = true;
+}
+
+void CursesBackend::reclaim() {
+    if (!screen_ || !lent_)
+        return;
+    set_term(screen_);
+    reset_prog_mode();
+    // A child that ran a full-screen program of its own has left the
+    // alternate screen when that program ended: enter it again (it is
+    // repainted whole anyway).
+    char *enter = tigetstr(const_cast<char *>("smcup"));
+    if (enter != nullptr && enter != reinterpret_cast<char *>(-1)) {
+        putp(enter);
+        std::fflush(stdout);
+    }
+    clearok(curscr, TRUE);
+    lent_ = false;
+    shownValid_ = false;
+    cursorOn_ = -1;
+}
+
 void CursesBackend::suspend() {
-    if (!screen_ || suspended_)
+    if (!screen_ || suspended_ || lent_)
         return;
     set_term(screen_);
     def_prog_mode();

@@ -36,6 +36,8 @@ public:
     bool hasColours() const override { return colours_; }
     void suspend() override;
     void resume() override;
+    void lend() override;
+    void reclaim() override;
     void invalidate() override;
 
     // The kit code of a curses key code (exposed for the key-table tests).
@@ -52,6 +54,7 @@ private:
     bool colours_ = false;
     bool brightColours_ = false;
     bool suspended_ = false;
+    bool lent_ = false;
     std::map<int, int> pairs_;   // fg * 16 + bg -> pair number
     std::map<int, int> extKeys_; // curses code -> kit code
     Screen::Cells shown_{};

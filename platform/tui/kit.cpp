@@ -75,6 +75,15 @@ int Kit::leaveScreenFor(const std::function<int()> &run) {
     return result;
 }
 
+int Kit::lendScreenFor(const std::function<int()> &run) {
+    refresh();
+    backend_->lend();
+    int result = run();
+    backend_->reclaim();
+    backend_->present(screen_);
+    return result;
+}
+
 int Kit::runChild(const std::string &hostPath, const std::vector<std::string> &args) {
     return leaveScreenFor([&] {
         SpawnResult r = runProgram(hostPath, args);

@@ -88,6 +88,11 @@ public:
     // Gives the terminal to a child program while run() runs, then takes it
     // back with a full repaint; returns what run() returned.
     int leaveScreenFor(const std::function<int()> &run);
+    // Lends the terminal to a child program while run() runs without leaving
+    // the full screen: what the kit shows stays, the child writes into it
+    // (as a DOS program writes over its caller's screen); then the kit takes
+    // the terminal back and repaints every cell.
+    int lendScreenFor(const std::function<int()> &run);
     // Runs a program (platform starter, no shell) with the terminal its own;
     // the screen comes back repainted. The child's exit code, -1 when it did
     // not start.

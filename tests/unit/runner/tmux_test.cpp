@@ -61,4 +61,25 @@ TEST_F(RunnerTmuxTest, ViewRequestShowsTheFileUntilEsc) {
     EXPECT_EQ(tmux_->waitExit(), 0);
 }
 
+// While a tool runs, the runner's windows stay on the screen: the status line
+// says what runs, the result window holds its line, and the tool writes into
+// that screen rather than into the user's shell screen.
+TEST_F(RunnerTmuxTest, StatusLineStaysOnTheScreenWhileAToolRuns) {
+    fs::path prog = fs::path(tmux_->scratch()) / "prog";
+    fs::create_directories(prog);
+    fs::copy_file(std::string(VOSK_RUN_DIR) + "/VOSKSP", prog / "VOSKSP");
+    fs::copy_file(fs::path(VOSK_RUN_DIR).parent_path() / "tests/chain_standin", prog / "VOSKFITR");
+    std::ofstream(work_ / "design.pla") << "#ZAQ DEVICE VOSK835\n";
+    std::ofstream(work_ / "standin.plan") << "VOSKFITR sleep 1500 ;; log %%% VOSKFITR %%% SUCCESSFUL\n";
+    ASSERT_TRUE(tmux_->start((prog / "VOSKSP").string(),
+                             {"Man", "1", "6", "design.pds", "00", "VOSK835", "T", "5", "N"}, work_.string()));
+    for (int i = 0; i < 300 && !fs::exists(work_ / "standin.log"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(work_ / "standin.log")) << "the tool did not start";
+    EXPECT_FALSE(tmux_->ended());
+    EXPECT_EQ(tmux_->row(23), "Compiling... VOSKFITR.EXE ...   Press <ESC> to stop after current process");
+    EXPECT_EQ(tmux_->row(5), " *** Display execution result on each run inactivated! ***");
+    EXPECT_EQ(tmux_->waitExit(), 0);
+}
+
 } // namespace
