@@ -147,12 +147,8 @@ void Runner::runnerInit() {
     std::string runLog = code <= 4 ? setup_.value(KEY_RUN_LOG) : "tmp_file.@@1";
     if (runLog.empty())
         runLog = "voskan.log";
-    if (!runLog_.open(runLog)) {
-        display_->bell();
-        reportError("STATUS: " + runLog + "      not found!    Press a key to return");
-        display_->waitKey();
-        continue_ = 0;
-    }
+    if (!runLog_.open(runLog))
+        reportNotFound(runLog);
 }
 
 Handover Runner::runJob() {

@@ -80,6 +80,7 @@ private:
     // Reports and checks.
     void showStatusLine(std::string_view text, std::uint8_t attr);
     void reportError(const std::string &text);
+    void reportNotFound(const std::string &name);
     bool checkProgramOrReport(const std::string &path);
     void reportSwapError(int result);
     void traceCommand(const std::string &line);

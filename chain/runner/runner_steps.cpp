@@ -49,13 +49,24 @@ void Runner::reportError(const std::string &text) {
         std::fprintf(stderr, "%s\n", text.c_str());
 }
 
+// The status line holds 78 characters: a long name loses its start there,
+// never the instruction after it; standard error gets the whole name.
+void Runner::reportNotFound(const std::string &name) {
+    const std::string head = "STATUS: ", tail = "      not found!    Press a key to return";
+    const size_t room = 78 - head.size() - tail.size();
+    std::string shown = name.size() <= room ? name : "..." + name.substr(name.size() - (room - 3));
+    display_->bell();
+    showStatusLine(head + shown + tail, 6);
+    if (!display_->showsWindows())
+        std::fprintf(stderr, "%s\n", (head + name + tail).c_str());
+    display_->waitKey();
+    continue_ = 0;
+}
+
 bool Runner::checkProgramOrReport(const std::string &path) {
     if (findProgram(path))
         return true;
-    display_->bell();
-    reportError("STATUS: " + path + "      not found!    Press a key to return");
-    display_->waitKey();
-    continue_ = 0;
+    reportNotFound(path);
     return false;
 }
 

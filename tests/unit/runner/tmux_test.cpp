@@ -34,13 +34,9 @@ protected:
 TEST_F(RunnerTmuxTest, MissingToolWaitsForAKey) {
     std::ofstream(work_ / "design.TRE") << "TREE FLGXXX\n";
     ASSERT_TRUE(start({"Man", "1", "6", "design.pds", "00", "VOSK835", "T", "1", "N"}));
-    std::string status =
-        "STATUS: " + std::string(VOSK_RUN_DIR) + "/VOSKBPP.EXE      not found!    Press a key to return";
-    // The screen row ends without blanks; where the cut falls depends on the tree's path length.
-    std::string shown = status.substr(0, 78);
-    while (!shown.empty() && shown.back() == ' ')
-        shown.pop_back();
-    ASSERT_TRUE(tmux_->waitFor(shown)) << tmux_->row(23);
+    // However long the tree's path, the instruction shows whole.
+    ASSERT_TRUE(tmux_->waitFor("/VOSKBPP.EXE      not found!    Press a key to return")) << tmux_->row(23);
+    EXPECT_EQ(tmux_->row(23).rfind("STATUS: ", 0), 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(tmux_->ended()) << "the runner waits for a key";
     tmux_->sendKeys({"Enter"});
