@@ -24,6 +24,9 @@ inline constexpr const char *kNone = "< None >";
 inline constexpr const char *kProgramTitle = "VOSKAN 1.3";
 inline constexpr const char *kProgramVersion = "1.3";
 inline constexpr const char *kNestedMarker = "#$@RAM^&!";
+// The same marker under a name every shell passes on to its children: a
+// POSIX shell drops the one above, which is no valid variable name.
+inline constexpr const char *kNestedMarkerPassedOn = "VOSK_SYSTEM_SHELL";
 
 // What the shell takes from the machine, replaceable in tests.
 struct ShellSeams {

@@ -166,9 +166,9 @@ int Shell::parseMenuCommandLine(int argc, char **argv) {
 }
 
 int Shell::startupGuard() {
-    if (const char *marker = std::getenv(kNestedMarker)) {
-        std::string copy = marker;
-        if (copy.compare(0, 2, "ON") == 0) {
+    for (const char *name : {kNestedMarker, kNestedMarkerPassedOn}) {
+        const char *marker = std::getenv(name);
+        if (marker != nullptr && std::string(marker).compare(0, 2, "ON") == 0) {
             std::fputs("Use 'exit' to return to VOSKAN Menu.\n", seams.out);
             exitProgram(1);
         }

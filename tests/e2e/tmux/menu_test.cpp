@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -207,6 +208,34 @@ TEST_F(MenuRun, GoToSystemAndTheDebugLog) {
                                                     " -D d.pds \n"
                                                     "goSystem()\n<SYSTEM> set #$@RAM^&!=ON\n"
                                                     "goSystem()\n<SYSTEM> set #$@RAM^&!=OFF\n");
+}
+
+// Go to system, then VOSKAN typed in that shell: the shell passes the marker
+// on, so the second menu refuses to start on the same settings files.
+TEST_F(MenuRun, VoskanInsideGoToSystemIsRefused) {
+    if (!TmuxSession::available())
+        GTEST_SKIP() << "tmux is not installed";
+    fs::copy_file(fs::path(VOSK_RUN_DIR) / "VOSKAN", scratch / "root/EXE/VOSKAN");
+    writeFile(scratch / "work/d.pds", "CHIP mine VOSK835\n");
+    env.erase("VOSK_HANDOFF");
+    env["SHELL"] = "/bin/sh";
+    env["PS1"] = "sys$ ";
+    // tmux sets a pane's PATH itself: the launcher gets it through env.
+    std::string path = "PATH=" + (scratch / "root/EXE").string() + ":" + std::getenv("PATH");
+    ASSERT_TRUE(tmux.start("/usr/bin/env", {path, "VOSKAN", "d.pds"}, (scratch / "work").string(), env));
+    ASSERT_TRUE(tmux.waitFor("Device Name  : VOSK835"));
+    tmux.sendKeys({"Down", "Down", "Down", "Down", "Enter"});
+    ASSERT_TRUE(tmux.waitFor("sys$"));
+    tmux.sendText("VOSKAN");
+    tmux.sendKeys({"Enter"});
+    EXPECT_TRUE(tmux.waitFor("Use 'exit' to return to VOSKAN Menu."));
+    tmux.sendText("exit");
+    tmux.sendKeys({"Enter"});
+    ASSERT_TRUE(tmux.waitFor("Device Name  : VOSK835"));
+    tmux.sendKeys({"Escape", "Escape"});
+    ASSERT_TRUE(tmux.waitFor("Are you sure? S/Y/N"));
+    tmux.sendKeys({"y", "Enter"});
+    EXPECT_EQ(tmux.waitExit(), 0);
 }
 
 // Files, the viewer, the picker and the editor from the menus.
