@@ -383,6 +383,8 @@ int CursesBackend::readKey() {
             }
             return translate(int(ch));
         }
+        if (ch == 27)
+            return escapeOrAlt();
         if (ch == 127 || ch == 8)
             return key::kBackspace;
         if (ch < 0x80)
@@ -393,6 +395,24 @@ int CursesBackend::readKey() {
         }
         return int(ch & 0xFF);
     }
+}
+
+// A terminal sends Alt with a letter or a digit as Esc followed at once by
+// that character: the two are one key. Anything else that follows at once
+// is left for the next read, and the Esc stays an Esc.
+int CursesBackend::escapeOrAlt() {
+    wint_t next = 0;
+    wtimeout(stdscr, 0);
+    int r = wget_wch(stdscr, &next);
+    wtimeout(stdscr, -1);
+    if (r == OK) {
+        if (int alt = next < 0x80 ? key::altKey(int(next)) : 0)
+            return alt;
+        unget_wch(wchar_t(next));
+    } else if (r == KEY_CODE_YES) {
+        ungetch(int(next));
+    }
+    return key::kEsc;
 }
 
 void CursesBackend::bell() {

@@ -45,6 +45,7 @@ public:
 
 private:
     void registerKeys();
+    int escapeOrAlt();
     int pairFor(int fg, int bg);
     void drawCell(int row, int col, const Cell &cell);
 

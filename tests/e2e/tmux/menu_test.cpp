@@ -165,7 +165,9 @@ TEST_F(MenuRun, FreshStartMenusAndQuit) {
 
     tmux.sendKeys({"F1"});
     EXPECT_TRUE(tmux.waitForRow(23, "STATUS: On-line help is not available for this field"));
-    tmux.sendKeys({"Escape"});
+    // Alt+Y on the bar is one key (the terminal sends Esc and y): no Quit.
+    tmux.sendKeys({"Escape", "M-y"});
+    EXPECT_FALSE(tmux.waitFor("Quitting", 300));
     tmux.sendKeys({"Escape"});
     ASSERT_TRUE(tmux.waitFor("Quitting  V O S K A N  Program"));
     EXPECT_EQ(tmux.row(11), "║                     Quitting  V O S K A N  Program                           ║");

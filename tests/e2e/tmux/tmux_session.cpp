@@ -108,10 +108,20 @@ bool TmuxSession::start(const std::string &program, const std::vector<std::strin
     return started_;
 }
 
+// A key after Escape waits a moment, as a typist's would: the kit reads an
+// Esc followed at once by a letter as Alt with that letter.
 void TmuxSession::sendKeys(const std::vector<std::string> &keys) {
     std::vector<std::string> argv = {"send-keys", "-t", "t"};
-    argv.insert(argv.end(), keys.begin(), keys.end());
-    tmux(argv);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        argv.push_back(keys[i]);
+        if (keys[i] == "Escape" && i + 1 < keys.size()) {
+            tmux(argv);
+            argv.resize(3);
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        }
+    }
+    if (argv.size() > 3)
+        tmux(argv);
 }
 
 void TmuxSession::sendText(const std::string &text) {

@@ -29,7 +29,8 @@ public:
     bool start(const std::string &program, const std::vector<std::string> &args, const std::string &workDir,
                const std::map<std::string, std::string> &env = {});
 
-    // Sends tmux key names ("Enter", "Escape", "F1", "C-End", "BTab", "q", ...).
+    // Sends tmux key names ("Enter", "Escape", "F1", "C-End", "BTab", "q",
+    // "M-f" ...); a key that follows "Escape" goes a moment after it.
     void sendKeys(const std::vector<std::string> &keys);
     // Sends a text literally, character by character.
     void sendText(const std::string &text);
