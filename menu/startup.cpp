@@ -173,6 +173,16 @@ int Shell::startupGuard() {
             exitProgram(1);
         }
     }
+    // On a terminal too small for the screens the menus would run clipped.
+    if (!kit().backend().fits()) {
+        DisplaySize size = kit().backend().size();
+        closeShellScreen();
+        std::fprintf(seams.out,
+                     "\n Error: VOSKMENU needs a terminal of at least %d columns and %d rows;"
+                     " this one has %d columns and %d rows.\n",
+                     kSmallestDisplay.cols, kSmallestDisplay.rows, size.cols, size.rows);
+        endMenuSession();
+    }
     long long free = seams.freeMemory();
     if (free >= 400000)
         return 1;

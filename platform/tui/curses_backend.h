@@ -30,6 +30,10 @@ public:
     bool ok() const { return screen_ != nullptr; }
     bool utf8() const { return utf8_; }
 
+    // The terminal's size; while it is smaller than kSmallestDisplay a note
+    // saying so stands in place of the kit's screens, and key reads drop
+    // what is typed until the terminal has grown again.
+    DisplaySize size() const override;
     void present(const Screen &screen) override;
     int readKey() override;
     void bell() override;
@@ -46,6 +50,7 @@ public:
 private:
     void registerKeys();
     int escapeOrAlt();
+    void showTooSmall();
     int pairFor(int fg, int bg);
     void drawCell(int row, int col, const Cell &cell);
 
@@ -56,6 +61,7 @@ private:
     bool brightColours_ = false;
     bool suspended_ = false;
     bool lent_ = false;
+    bool tooSmallShown_ = false;
     std::map<int, int> pairs_;   // fg * 16 + bg -> pair number
     std::map<int, int> extKeys_; // curses code -> kit code
     Screen::Cells shown_{};

@@ -87,8 +87,9 @@ std::string TmuxSession::tmux(const std::vector<std::string> &args, int *status)
 }
 
 bool TmuxSession::start(const std::string &program, const std::vector<std::string> &args, const std::string &workDir,
-                        const std::map<std::string, std::string> &env) {
-    std::vector<std::string> argv = {"new-session", "-d", "-x", "80", "-y", "25", "-s", "t", "-c", workDir};
+                        const std::map<std::string, std::string> &env, int cols, int rows) {
+    std::vector<std::string> argv = {"new-session",        "-d", "-x", std::to_string(cols), "-y", std::to_string(rows),
+                                     "-s",                 "t",  "-c", workDir};
     // tmux gives a pane's program its own SHELL (the default shell).
     if (auto shell = env.find("SHELL"); shell != env.end())
         std::ofstream(config_, std::ios::app) << "set -g default-shell \"" << shell->second << "\"\n";
@@ -122,6 +123,14 @@ void TmuxSession::sendKeys(const std::vector<std::string> &keys) {
     }
     if (argv.size() > 3)
         tmux(argv);
+}
+
+void TmuxSession::resize(int cols, int rows) {
+    tmux({"resize-window", "-t", "t", "-x", std::to_string(cols), "-y", std::to_string(rows)});
+}
+
+std::string TmuxSession::text() {
+    return tmux({"capture-pane", "-p", "-J", "-t", "t"});
 }
 
 void TmuxSession::sendText(const std::string &text) {
@@ -169,6 +178,12 @@ bool TmuxSession::waitForRow(int n, const std::string &text, int timeoutMs) {
         pause();
     }
     return false;
+}
+
+void TmuxSession::hangUp() {
+    if (started_)
+        tmux({"kill-server"});
+    started_ = false;
 }
 
 bool TmuxSession::ended() {

@@ -97,6 +97,33 @@ TEST_F(ShellTest, NestedStartGuard) {
     unsetenv("VOSK_SYSTEM_SHELL");
 }
 
+TEST_F(ShellTest, TerminalTooSmallIsRefusedBeforeTheScreens) {
+    struct Case {
+        tui::DisplaySize size;
+        bool refused;
+    } cases[] = {{{79, 25}, true}, {{80, 23}, true}, {{60, 20}, true}, {{80, 24}, false}};
+    for (const Case &c : cases) {
+        std::fflush(out);
+        size_t before = outSize;
+        Shell &s = make();
+        memory->setSize(c.size);
+        bool ended = false;
+        try {
+            EXPECT_EQ(s.startupGuard(), 1);
+        } catch (const ProgramEnded &e) {
+            ended = e.session;
+        }
+        EXPECT_EQ(ended, c.refused) << c.size.cols << "x" << c.size.rows;
+        std::string text = printed().substr(before);
+        if (c.refused)
+            EXPECT_EQ(text, "\n Error: VOSKMENU needs a terminal of at least 80 columns and 24 rows; this one has " +
+                                std::to_string(c.size.cols) + " columns and " + std::to_string(c.size.rows) +
+                                " rows.\n");
+        else
+            EXPECT_EQ(text, "");
+    }
+}
+
 TEST_F(ShellTest, TooLittleMemoryEndsWithTheDialog) {
     Shell &enough = make(400000);
     EXPECT_EQ(enough.startupGuard(), 1);
