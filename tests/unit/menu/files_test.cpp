@@ -180,6 +180,20 @@ TEST_F(FilesTest, FieldChecks) {
     EXPECT_EQ(checkedText, "pick.pds");
 }
 
+// The form checks a field when it is left and again on F10: the check leaves
+// the directory reached in the field, so a relative name is followed once.
+TEST_F(FilesTest, DirectoryCheckLeavesTheDirectoryReachedInTheField) {
+    fs::create_directories(scratch / "work/sub/deeper");
+    const std::string work = (scratch / "work").string(), sub = (scratch / "work/sub").string();
+    EXPECT_EQ(check(&Shell::directoryCheck, "sub"), 1);
+    EXPECT_EQ(checkedText, sub);
+    EXPECT_EQ(check(&Shell::directoryCheck, checkedText), 1);
+    EXPECT_EQ(fs::current_path().string(), sub);
+    EXPECT_EQ(check(&Shell::directoryCheck, ".."), 1);
+    EXPECT_EQ(check(&Shell::directoryCheck, checkedText), 1);
+    EXPECT_EQ(fs::current_path().string(), work);
+}
+
 TEST_F(FilesTest, EnvironmentFormNoneLosesItsBlanks) {
     shell->setValue(KEY_EDITOR_NAME, "< None >");
     shell->setValue(KEY_RS232_NAME, "< None >");
