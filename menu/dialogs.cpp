@@ -116,6 +116,7 @@ int Shell::fileNamePrompt(std::string &name, int row, int col, int kind) {
 
 int Shell::designNameDialog(int row, int col, int kind) {
     Kit &k = kit();
+    HintScope keepHint(k);
     Form form;
     form.window.define(WindowSpec(row, col, 4, 35, Border::Double, 3));
     form.addText(0, 1, "Input format:  Text");

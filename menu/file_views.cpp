@@ -187,6 +187,7 @@ int Shell::filePicker(std::string &pattern, int row, int col, bool directories) 
     std::vector<std::string> names = listDirectory(pattern, directories ? 16 : 0);
     if (names.empty())
         return 0;
+    HintScope keepHint(kit());
     showHint(2);
     auto file = mf_def("tmp_file.@@1", 2000, 15);
     for (std::string &n : names)

@@ -120,6 +120,7 @@ int Shell::menuForResume() const {
 
 int Shell::goSystem() {
     Kit &k = kit();
+    HintScope keepHint(k);
     baseWindow.define(WindowSpec(0, 0, 25, 80, Border::None, 0x07));
     baseWindow.show(k.screen());
     logSystem("goSystem()", std::string("set ") + kNestedMarker + "=ON");

@@ -55,6 +55,7 @@ void Kit::showHint(std::string_view text, std::uint8_t attr) {
     hintWindow_.show(screen_);
     statusWindow_.remove();
     statusUp_ = false;
+    hint_ = {std::string(text.substr(0, 79)), attr};
 }
 
 void Kit::removeStatus() {
@@ -64,6 +65,7 @@ void Kit::removeStatus() {
 
 void Kit::removeHint() {
     hintWindow_.remove();
+    hint_ = {};
 }
 
 int Kit::leaveScreenFor(const std::function<int()> &run) {
@@ -89,6 +91,15 @@ int Kit::runChild(const std::string &hostPath, const std::vector<std::string> &a
         SpawnResult r = runProgram(hostPath, args);
         return r.started ? r.exitCode : -1;
     });
+}
+
+HintScope::~HintScope() {
+    if (kit_.statusUp())
+        return;
+    if (saved_.text.empty())
+        kit_.removeHint();
+    else
+        kit_.showHint(saved_.text, saved_.attr);
 }
 
 } // namespace vosk::tui

@@ -81,6 +81,12 @@ public:
     void showHint(std::string_view text, std::uint8_t attr = 3);
     void removeStatus();
     void removeHint();
+    // The hint line as last shown (empty text when it is down).
+    struct Hint {
+        std::string text;
+        std::uint8_t attr = 3;
+    };
+    const Hint &currentHint() const { return hint_; }
     bool statusUp() const { return statusUp_; }
     Window &statusWindow() { return statusWindow_; }
     Window &hintWindow() { return hintWindow_; }
@@ -166,6 +172,21 @@ private:
     bool onTerminal_ = false;
     Window statusWindow_, hintWindow_;
     bool statusUp_ = false;
+    Hint hint_;
+};
+
+// Puts the hint line back as it stood when the scope began (the hint of the
+// level the user returns to), unless a status message is on the line then.
+class HintScope {
+public:
+    explicit HintScope(Kit &kit) : kit_(kit), saved_(kit.currentHint()) {}
+    ~HintScope();
+    HintScope(const HintScope &) = delete;
+    HintScope &operator=(const HintScope &) = delete;
+
+private:
+    Kit &kit_;
+    Kit::Hint saved_;
 };
 
 } // namespace vosk::tui
