@@ -46,6 +46,8 @@ protected:
     // Starts DISK1/install with drive C on the scratch directory.
     void start(const std::vector<std::string> &args = {"-N"}, std::map<std::string, std::string> env = {}) {
         env["VOSK_DRIVE_C"] = dir_ / "c";
+        env.emplace("VISUAL", ""); // the settings name vi
+        env.emplace("EDITOR", "");
         ASSERT_TRUE(tmux_.start(dir_ / "disks/DISK1/install", args, dir_.path().string(), env));
         ASSERT_TRUE(tmux_.waitFor("Press any key to continue"));
     }
@@ -84,9 +86,14 @@ TEST_F(InstallInTmux, TitleFormF10NotesAndTheInstalledTree) {
     EXPECT_EQ(tmux_.row(11), "║          The AUTOEXEC.BAT file has been updated                              ║");
     EXPECT_EQ(tmux_.row(13), "║          The CONFIG.SYS file has been updated                                ║");
     EXPECT_NE(tmux_.row(17).find("Remove the installation disk and reboot: [Ctrl] [Alt] [Del]"), std::string::npos);
-    EXPECT_NE(tmux_.row(21).find("In a shell, first enter:  . " + (dir_ / "c/VOSKAN/voskan.sh")), std::string::npos);
+    EXPECT_EQ(tmux_.row(21), "║          In a shell, first source voskan.sh: the command is shown on exit.   ║");
     tmux_.sendKeys({"x"});
     EXPECT_EQ(tmux_.waitExit(), 0);
+    // Once the full screen has ended, the command stands whole on the terminal
+    // (tmux's "Pane is dead" line takes the line above it).
+    std::string after = tmux_.text();
+    EXPECT_NE(after.find("    . '" + (dir_ / "c/VOSKAN/voskan.sh") + "'\nthen start it with VOSKAN.\n"), std::string::npos)
+        << after;
 
     for (const char *file :
          {"EXE/VOSKAN", "EXE/VOSKSP", "EXE/VOSKMENU", "EXE/VOSKFITR", "EXE/VOSK755.BSM", "EXE/VOSK845.BSM",
