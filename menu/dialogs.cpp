@@ -196,6 +196,12 @@ int Shell::environmentForm(int row, int col) {
         for (int i = 0; i < 2 && ok; ++i) {
             std::string name = noBlanks(bound[size_t(i)].text);
             bound[size_t(i)].text = name;
+            // Neither program ships with the system: a blank field or
+            // "< None >" names none, which is asked for where it is needed.
+            if (name.empty() || name == noBlanks(kNone)) {
+                bound[size_t(i)].text = kNone;
+                continue;
+            }
             if (resolveOnPath(name) == 0) {
                 bound[size_t(i)].text = name;
                 continue;
@@ -216,6 +222,15 @@ int Shell::environmentForm(int row, int col) {
     k.formDown(form);
     showDesignWindow();
     showHint(0);
+    return 0;
+}
+
+int Shell::programNamed(int key) {
+    std::string name = value(key);
+    if (!name.empty() && noBlanks(name) != noBlanks(kNone))
+        return 1;
+    currentFileName = key == KEY_EDITOR_NAME ? "Editor program" : "RS-232 communication program";
+    showStatusMessage(31);
     return 0;
 }
 

@@ -228,6 +228,8 @@ int Shell::editFile(const std::string &file) {
     bool design = file == value(KEY_DESIGN_FILE);
     if (design && !fileStamp(file, 1, 0))
         return 0;
+    if (!programNamed(KEY_EDITOR_NAME))
+        return 0;
     std::string editor = value(KEY_EDITOR_NAME);
     auto program = findProgram(editor);
     if (!program) {

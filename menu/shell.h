@@ -164,6 +164,9 @@ public:
     int designNameDialog(int row, int col, int kind);
     int confirmAbort();
     int environmentForm(int row, int col);
+    // True when the Working environment names the program of the key (the
+    // editor or the RS-232 program); else status message 31 says it does not.
+    int programNamed(int key);
     int disassemblyDialog(int kind, std::string &input, std::string &output, std::string &device, int row, int col);
     int inputOutputDialog(std::string &input, std::string &output, int row, int col);
     int showPackingChoices(int row, int col, tui::Window &window, bool show);
@@ -185,6 +188,7 @@ public:
     int spawnCallInWindow(const std::string &input, const std::string &output, int spawnType, int row, int retC);
     int spawnCallForFile(int spawnType, const std::string &file, const std::string &extra, int retC);
     std::vector<std::string> programCodes(int spawnType, const std::string &extra) const;
+    std::vector<std::string> fitterAloneWhenOnlyItIsHere(const std::vector<std::string> &codes) const;
     void logSpawnArguments(const char *traceName, const std::string &runner, const std::vector<std::string> &words);
     void showResumeFile();
     void resumeMenuItem();
