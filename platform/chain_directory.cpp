@@ -2,58 +2,14 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <iterator>
 #include <cstdlib>
 #include <cstring>
 
 namespace vosk {
-
-namespace {
-
-// The name the signal handler removes; written before the handlers go in.
-char gFileName[4096];
-
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction gPrevious[3];
-
-void removeFile() {
-    if (gFileName[0] != '\0')
-        unlink(gFileName);
-}
-
-// Removes the file, then lets the signal do what it did before: the hand-off
-// area's own clean-up, or the default end.
-void removeAndPassOn(int sig) {
-    removeFile();
-    for (size_t i = 0; i < std::size(kSignals); ++i)
-        if (kSignals[i] == sig)
-            sigaction(sig, &gPrevious[i], nullptr);
-    raise(sig);
-}
-
-void installCleanup() {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    std::atexit(removeFile);
-    for (size_t i = 0; i < std::size(kSignals); ++i) {
-        sigaction(kSignals[i], nullptr, &gPrevious[i]);
-        if (!(gPrevious[i].sa_flags & SA_SIGINFO) && gPrevious[i].sa_handler == SIG_IGN)
-            continue; // started deaf to it: stay so
-        struct sigaction act = {};
-        act.sa_handler = removeAndPassOn;
-        sigemptyset(&act.sa_mask);
-        sigaction(kSignals[i], &act, nullptr);
-    }
-}
-
-} // namespace
 
 bool recordChainDirectory(std::string &failure) {
     const char *name = std::getenv(kWorkDirVariable);
@@ -78,28 +34,9 @@ bool recordChainDirectory(std::string &failure) {
     return written;
 }
 
-ChainDirectory::ChainDirectory() {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string dir = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
-    std::string pattern = dir + (dir.back() == '/' ? "" : "/") + "vosk_workdir_XXXXXX";
-    if (pattern.size() >= sizeof(gFileName))
-        return;
-    fd_ = mkstemp(pattern.data());
-    if (fd_ < 0)
-        return;
-    fcntl(fd_, F_SETFD, FD_CLOEXEC);
-    name_ = pattern;
-    std::strcpy(gFileName, name_.c_str());
-    installCleanup();
-    setenv(kWorkDirVariable, name_.c_str(), 1);
-}
-
-ChainDirectory::~ChainDirectory() {
-    if (fd_ < 0)
-        return;
-    close(fd_);
-    removeFile();
-    gFileName[0] = '\0';
+ChainDirectory::ChainDirectory() : file_("vosk_workdir_"), fd_(file_.fd()) {
+    if (fd_ >= 0)
+        setenv(kWorkDirVariable, file_.name().c_str(), 1);
 }
 
 void ChainDirectory::clear() {

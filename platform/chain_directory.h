@@ -8,6 +8,8 @@
 // the successor in that directory.
 #pragma once
 
+#include "platform/private_file.h"
+
 #include <optional>
 #include <string>
 
@@ -27,12 +29,9 @@ bool recordChainDirectory(std::string &failure);
 class ChainDirectory {
 public:
     ChainDirectory();
-    ~ChainDirectory();
-    ChainDirectory(const ChainDirectory &) = delete;
-    ChainDirectory &operator=(const ChainDirectory &) = delete;
 
     bool ok() const { return fd_ >= 0; }
-    const std::string &name() const { return name_; }
+    const std::string &name() const { return file_.name(); }
 
     // Empties the file before a child starts, so a child that records
     // nothing leaves the directory as it was.
@@ -42,8 +41,8 @@ public:
     std::optional<std::string> recorded() const;
 
 private:
+    PrivateTempFile file_;
     int fd_ = -1;
-    std::string name_;
 };
 
 } // namespace vosk

@@ -68,22 +68,23 @@ void Kit::removeHint() {
     hint_ = {};
 }
 
-int Kit::leaveScreenFor(const std::function<int()> &run) {
+// The screen as it stands reaches the terminal first; afterwards every cell
+// is shown again over whatever the child left.
+int Kit::asideFor(const std::function<int()> &run, void (Backend::*give)(), void (Backend::*take)()) {
     refresh();
-    backend_->suspend();
+    (backend_.get()->*give)();
     int result = run();
-    backend_->resume();
+    (backend_.get()->*take)();
     backend_->present(screen_);
     return result;
 }
 
+int Kit::leaveScreenFor(const std::function<int()> &run) {
+    return asideFor(run, &Backend::suspend, &Backend::resume);
+}
+
 int Kit::lendScreenFor(const std::function<int()> &run) {
-    refresh();
-    backend_->lend();
-    int result = run();
-    backend_->reclaim();
-    backend_->present(screen_);
-    return result;
+    return asideFor(run, &Backend::lend, &Backend::reclaim);
 }
 
 int Kit::runChild(const std::string &hostPath, const std::vector<std::string> &args) {

@@ -161,6 +161,7 @@ public:
     static const KeyBinding menuKeys[];
 
 private:
+    int asideFor(const std::function<int()> &run, void (Backend::*give)(), void (Backend::*take)());
     void openMenu(Form &menu, Form &parent, int parentItem);
     void closeMenu();
     void markChanged(Field &field);

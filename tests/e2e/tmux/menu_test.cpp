@@ -95,6 +95,22 @@ protected:
     bool startInTmux(const std::vector<std::string> &args) {
         return tmux.start(program(), args, (scratch / "work").string(), env);
     }
+    // VOSKAN on a design of VOSK835 (the launcher on PATH), then FILE, Go to
+    // system: /bin/sh waits with the prompt "sys$ ".
+    bool startVoskanThenGoToSystem() {
+        fs::copy_file(fs::path(VOSK_RUN_DIR) / "VOSKAN", scratch / "root/EXE/VOSKAN");
+        writeFile(scratch / "work/d.pds", "CHIP mine VOSK835\n");
+        env.erase("VOSK_HANDOFF");
+        env["SHELL"] = "/bin/sh";
+        env["PS1"] = "sys$ ";
+        // tmux sets a pane's PATH itself: the launcher gets it through env.
+        std::string path = "PATH=" + (scratch / "root/EXE").string() + ":" + std::getenv("PATH");
+        if (!tmux.start("/usr/bin/env", {path, "VOSKAN", "d.pds"}, (scratch / "work").string(), env) ||
+            !tmux.waitFor("Device Name  : VOSK835"))
+            return false;
+        tmux.sendKeys({"Down", "Down", "Down", "Down", "Enter"});
+        return tmux.waitFor("sys$");
+    }
 
     fs::path scratch;
     std::map<std::string, std::string> env;
@@ -218,17 +234,7 @@ TEST_F(MenuRun, GoToSystemAndTheDebugLog) {
 TEST_F(MenuRun, VoskanInsideGoToSystemIsRefused) {
     if (!TmuxSession::available())
         GTEST_SKIP() << "tmux is not installed";
-    fs::copy_file(fs::path(VOSK_RUN_DIR) / "VOSKAN", scratch / "root/EXE/VOSKAN");
-    writeFile(scratch / "work/d.pds", "CHIP mine VOSK835\n");
-    env.erase("VOSK_HANDOFF");
-    env["SHELL"] = "/bin/sh";
-    env["PS1"] = "sys$ ";
-    // tmux sets a pane's PATH itself: the launcher gets it through env.
-    std::string path = "PATH=" + (scratch / "root/EXE").string() + ":" + std::getenv("PATH");
-    ASSERT_TRUE(tmux.start("/usr/bin/env", {path, "VOSKAN", "d.pds"}, (scratch / "work").string(), env));
-    ASSERT_TRUE(tmux.waitFor("Device Name  : VOSK835"));
-    tmux.sendKeys({"Down", "Down", "Down", "Down", "Enter"});
-    ASSERT_TRUE(tmux.waitFor("sys$"));
+    ASSERT_TRUE(startVoskanThenGoToSystem());
     tmux.sendText("VOSKAN");
     tmux.sendKeys({"Enter"});
     EXPECT_TRUE(tmux.waitFor("Use 'exit' to return to VOSKAN Menu."));
@@ -266,15 +272,7 @@ std::vector<int> processesOf(const fs::path &path) {
 TEST_F(MenuRun, TerminalHungUpDuringGoToSystemLeavesNoMenuBehind) {
     if (!TmuxSession::available())
         GTEST_SKIP() << "tmux is not installed";
-    fs::copy_file(fs::path(VOSK_RUN_DIR) / "VOSKAN", scratch / "root/EXE/VOSKAN");
-    writeFile(scratch / "work/d.pds", "CHIP mine VOSK835\n");
-    env.erase("VOSK_HANDOFF");
-    env["SHELL"] = "/bin/sh";
-    env["PS1"] = "sys$ ";
-    ASSERT_TRUE(tmux.start((scratch / "root/EXE/VOSKAN").string(), {"d.pds"}, (scratch / "work").string(), env));
-    ASSERT_TRUE(tmux.waitFor("Device Name  : VOSK835"));
-    tmux.sendKeys({"Down", "Down", "Down", "Down", "Enter"});
-    ASSERT_TRUE(tmux.waitFor("sys$"));
+    ASSERT_TRUE(startVoskanThenGoToSystem());
     tmux.hangUp(); // the launcher and the shell take the hang-up
     const fs::path menu = scratch / "root/EXE/VOSKMENU";
     std::vector<int> left = processesOf(menu);

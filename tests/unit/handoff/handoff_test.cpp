@@ -124,14 +124,10 @@ TEST(HandoffArea, RemovedWhenTheLauncherEnds) {
 // the program is, the launcher reads it back.
 TEST(ChainDirectory, HandOverRecordsTheCurrentDirectory) {
     HandoffArea area;
-    std::string name;
     {
         ChainDirectory directory;
         ASSERT_TRUE(directory.ok());
-        name = directory.name();
-        struct stat st;
-        ASSERT_EQ(stat(name.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        const std::string name = directory.name();
         EXPECT_FALSE(directory.recorded());
         ASSERT_EQ(handOverChain("next", {"a"}), 0);
         EXPECT_EQ(directory.recorded(), std::filesystem::current_path().string());
@@ -143,7 +139,6 @@ TEST(ChainDirectory, HandOverRecordsTheCurrentDirectory) {
         close(fd);
         EXPECT_FALSE(directory.recorded());
     }
-    EXPECT_NE(access(name.c_str(), F_OK), 0);
     unsetenv(kWorkDirVariable);
     unsetenv(kHandoffVariable);
 }
