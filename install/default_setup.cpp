@@ -1,8 +1,8 @@
 // The default settings files of an installation: the master "SETUP.VKN" in
 // DAT, written by the settings store's key-order writer over the defaults
 // with the installation's own values (the editor is the user's, see
-// defaultEditor), and the programming tool's settings in EXE. Old global settings files go first, so the menu shell starts from the
-// new master copy.
+// defaultEditor), and the programming tool's settings in EXE. Old global
+// settings files go first, so the menu shell starts from the new master copy.
 #include "install/installer.h"
 
 #include "common/settings/setup_store.h"

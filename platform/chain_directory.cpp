@@ -23,8 +23,8 @@ bool recordChainDirectory(std::string &failure) {
     // Non-blocking, so a FIFO put in its place cannot hold the program up.
     int fd = open(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat st;
-    bool fits = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-                (st.st_mode & 077) == 0;
+    bool fits =
+        fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
     const size_t length = std::strlen(cwd);
     bool written = fits && ftruncate(fd, 0) == 0 && pwrite(fd, cwd, length, 0) == ssize_t(length);
     if (fd >= 0)

@@ -92,7 +92,8 @@ TEST_F(InstallInTmux, TitleFormF10NotesAndTheInstalledTree) {
     // Once the full screen has ended, the command stands whole on the terminal
     // (tmux's "Pane is dead" line takes the line above it).
     std::string after = tmux_.text();
-    EXPECT_NE(after.find("    . '" + (dir_ / "c/VOSKAN/voskan.sh") + "'\nthen start it with VOSKAN.\n"), std::string::npos)
+    EXPECT_NE(after.find("    . '" + (dir_ / "c/VOSKAN/voskan.sh") + "'\nthen start it with VOSKAN.\n"),
+              std::string::npos)
         << after;
 
     for (const char *file :

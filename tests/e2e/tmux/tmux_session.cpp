@@ -88,8 +88,8 @@ std::string TmuxSession::tmux(const std::vector<std::string> &args, int *status)
 
 bool TmuxSession::start(const std::string &program, const std::vector<std::string> &args, const std::string &workDir,
                         const std::map<std::string, std::string> &env, int cols, int rows) {
-    std::vector<std::string> argv = {"new-session",        "-d", "-x", std::to_string(cols), "-y", std::to_string(rows),
-                                     "-s",                 "t",  "-c", workDir};
+    std::vector<std::string> argv = {
+        "new-session", "-d", "-x", std::to_string(cols), "-y", std::to_string(rows), "-s", "t", "-c", workDir};
     // tmux gives a pane's program its own SHELL (the default shell).
     if (auto shell = env.find("SHELL"); shell != env.end())
         std::ofstream(config_, std::ios::app) << "set -g default-shell \"" << shell->second << "\"\n";

@@ -60,8 +60,9 @@ TEST_F(InstallStepsTest, TheSettingsNameTheUsersEditor) {
     struct Case {
         const char *visual, *editor, *named;
     } cases[] = {
-        {nullptr, nullptr, "vi"},      {"emacs -nw", "nano", "emacs"}, {"", "nano", "nano"},
-        {"  ", "/opt/ed/bin/ed", "/opt/ed/bin/ed"}, {nullptr, "", "vi"},
+        {nullptr, nullptr, "vi"}, {"emacs -nw", "nano", "emacs"},
+        {"", "nano", "nano"},     {"  ", "/opt/ed/bin/ed", "/opt/ed/bin/ed"},
+        {nullptr, "", "vi"},
     };
     for (const Case &k : cases) {
         EnvGuard visual("VISUAL", k.visual), editor("EDITOR", k.editor);

@@ -73,8 +73,9 @@ TEST_F(ShellTest, NestedStartGuard) {
         const char *name;
         const char *marker;
         bool stops;
-    } cases[] = {{"#$@RAM^&!", "ON", true},         {"#$@RAM^&!", "ONX", true},        {"#$@RAM^&!", "on", false},
-                 {"#$@RAM^&!", "OFF", false},       {"VOSK_SYSTEM_SHELL", "ON", true}, {"VOSK_SYSTEM_SHELL", "ONX", true},
+    } cases[] = {{"#$@RAM^&!", "ON", true},          {"#$@RAM^&!", "ONX", true},
+                 {"#$@RAM^&!", "on", false},         {"#$@RAM^&!", "OFF", false},
+                 {"VOSK_SYSTEM_SHELL", "ON", true},  {"VOSK_SYSTEM_SHELL", "ONX", true},
                  {"VOSK_SYSTEM_SHELL", "on", false}, {"VOSK_SYSTEM_SHELL", "OFF", false}};
     for (const Case &c : cases) {
         unsetenv("#$@RAM^&!");
