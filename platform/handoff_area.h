@@ -4,6 +4,8 @@
 // child in the environment variable VOSK_HANDOFF; a child maps it shared.
 #pragma once
 
+#include "platform/private_file.h"
+
 #include <string>
 
 namespace vosk {
@@ -35,12 +37,11 @@ ChainHandoff *getChainHandoff();
 class HandoffArea {
 public:
     HandoffArea();
-    ~HandoffArea();
     HandoffArea(const HandoffArea &) = delete;
     HandoffArea &operator=(const HandoffArea &) = delete;
 
     bool ok() const { return fd_ >= 0; }
-    const std::string &name() const { return name_; }
+    const std::string &name() const { return file_.name(); }
 
     // Clears byte 0, so a child that names no successor is noticed.
     void clearPath();
@@ -49,8 +50,8 @@ public:
 private:
     void restoreSize();
 
+    PrivateTempFile file_;
     int fd_ = -1;
-    std::string name_;
 };
 
 } // namespace vosk

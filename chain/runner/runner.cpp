@@ -147,12 +147,8 @@ void Runner::runnerInit() {
     std::string runLog = code <= 4 ? setup_.value(KEY_RUN_LOG) : "tmp_file.@@1";
     if (runLog.empty())
         runLog = "voskan.log";
-    if (!runLog_.open(runLog)) {
-        display_->bell();
-        reportError("STATUS: " + runLog + "      not found!    Press a key to return");
-        display_->waitKey();
-        continue_ = 0;
-    }
+    if (!runLog_.open(runLog))
+        stopWithName("STATUS: ", runLog, "      not found!    Press a key to return");
     // The names of the command line reach the tools' lines: a job with one
     // that would split runs nothing.
     for (const std::string *name : {&inFn_, &outFn_, &devN_, &runM_})

@@ -81,6 +81,7 @@ private:
     void showStatusLine(std::string_view text, std::uint8_t attr);
     void reportError(const std::string &text);
     void stopWithStatus(const std::string &text);
+    void stopWithName(const std::string &head, const std::string &name, const std::string &tail);
     bool checkProgramOrReport(const std::string &path);
     void reportSwapError(int result);
     bool passesWhole(const std::string &text);

@@ -57,10 +57,23 @@ void Runner::stopWithStatus(const std::string &text) {
     continue_ = 0;
 }
 
+// The status line holds 78 characters: a long name loses its start there,
+// never the instruction after it; standard error gets the whole name.
+void Runner::stopWithName(const std::string &head, const std::string &name, const std::string &tail) {
+    const size_t room = head.size() + tail.size() + 3 < 78 ? 78 - head.size() - tail.size() : 3;
+    const std::string shown = name.size() <= room ? name : "..." + name.substr(name.size() - (room - 3));
+    display_->bell();
+    showStatusLine(head + shown + tail, 6);
+    if (!display_->showsWindows())
+        std::fprintf(stderr, "%s\n", (head + name + tail).c_str());
+    display_->waitKey();
+    continue_ = 0;
+}
+
 bool Runner::checkProgramOrReport(const std::string &path) {
     if (findProgram(path))
         return true;
-    stopWithStatus("STATUS: " + path + "      not found!    Press a key to return");
+    stopWithName("STATUS: ", path, "      not found!    Press a key to return");
     return false;
 }
 
@@ -76,7 +89,7 @@ constexpr int kRefused = -1;
 bool Runner::passesWhole(const std::string &text) {
     if (passesAsOneWord(text))
         return true;
-    stopWithStatus("STATUS: Name or setting '" + text + "' holds a blank, tab or line end.    Press a key to return");
+    stopWithName("STATUS: Blank or line end in '", text, "'.  Press a key to return");
     return false;
 }
 
