@@ -4,7 +4,8 @@
 // fuse map and reports). Per design: fit or no fit, the routed percentage,
 // the placement and routing attempts of the detail report and the wall time
 // of the whole process (the best of several runs, and their median), and the
-// floor: the best of the same runs stopped after reading ("+H"). Then,
+// floor: the best of the same runs stopped after reading ("+H"). Then each
+// design fitted again with the pins of its free fit (refit_section.h), and,
 // in this process, the same fits once more for the count of one-signal
 // cluster allocations that ended at their push bound.
 
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include "bench/fit/fit_designs.h"
+#include "bench/fit/refit_section.h"
 #include "fitter/partition/partition.h"
 #include "fitter/partition/partition_export.h"
 #include "fitter/placeroute/driver/place_route.h"
@@ -148,6 +150,8 @@ int main(int argc, char **argv) {
                     shape.pins + shape.nodes, exitCode == 0 ? "fit" : "no fit", routed.c_str(), place.c_str(),
                     route.c_str(), times.front(), times[times.size() / 2], floor.front(), verdict.c_str());
     }
+
+    vosk::bench::printRefitSection(kShapes, fitter, runs);
 
     std::printf("\nPush bound of the one-signal cluster allocation (one fit each, in this process)\n");
     for (const FitShape &shape : kShapes)
