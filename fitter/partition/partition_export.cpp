@@ -195,17 +195,7 @@ void writeGroupFile(partition_struct &p, const EqNode &first) {
 } // namespace
 
 std::string groupFileName(const partition_struct &p) {
-    const char *header = p.parsed ? p.parsed->header(PLAdsgn::kDesignFileName) : nullptr;
-    if (!header || !*header)
-        header = p.parsed ? p.parsed->header(PLAdsgn::kInputFileName) : nullptr;
-    if (!header)
-        return "";
-    std::string base = header;
-    const size_t slash = base.find_last_of("/\\:");
-    if (slash != std::string::npos)
-        base.erase(0, slash + 1);
-    base = base.substr(0, base.find('.'));
-    return base.empty() ? "" : base + ".grp";
+    return p.parsed ? p.parsed->outputFileName(".grp") : "";
 }
 
 void exportSignals(partition_struct &partition, EqNode &first, uint16_t &count, EngineReporter &reporter) {

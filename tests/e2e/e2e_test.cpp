@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -74,6 +76,7 @@ void copyDataFiles(const fs::path &dir) {
 struct RunResult {
     int exitCode = -1;
     std::string out, err;
+    std::map<std::string, std::string> before; // the files of file-unchanged checks as laid out
 };
 
 RunResult runCase(const Case &c, const fs::path &scratch) {
@@ -109,6 +112,12 @@ RunResult runCase(const Case &c, const fs::path &scratch) {
     fs::create_directories(scratch / "work");
     for (const auto &r : c.removals)
         fs::remove(scratch / "work" / r);
+    for (const auto &f : c.fifos)
+        mkfifo((scratch / "work" / f).c_str(), 0644);
+    RunResult r;
+    for (const auto &k : c.checks)
+        if (k.kind == "file-unchanged")
+            r.before[k.target] = readFile(scratch / "work" / k.target);
     writeFile(scratch / "stdin", c.stdinText, false);
 
     std::vector<std::string> args = c.argv;
@@ -147,9 +156,8 @@ RunResult runCase(const Case &c, const fs::path &scratch) {
         execv(argv[0], argv.data());
         _exit(127);
     }
-    RunResult r;
     int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(c.timeLimit);
     while (waitpid(pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
@@ -213,6 +221,9 @@ public:
                     for (const std::string &n : names)
                         listed += (listed.empty() ? "" : " ") + n;
                     EXPECT_EQ(listed, k.text) << p;
+                } else if (k.kind == "file-unchanged") {
+                    EXPECT_TRUE(exists) << p;
+                    EXPECT_TRUE(body == r.before[k.target]) << p << " changed by the run:\n" << body.substr(0, 400);
                 } else if (k.kind == "file-exists") {
                     EXPECT_TRUE(exists) << p;
                 } else if (k.kind == "file-absent") {

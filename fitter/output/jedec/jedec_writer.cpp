@@ -303,7 +303,7 @@ bool JedecWriter::run() {
     }
     writeJedecHeader();
     copyCellFuses();
-    const std::string plcName = outputFileName(placementSourceName(parsed_), ".plc");
+    const std::string plcName = parsed_.outputFileName(".plc");
     const std::optional<std::string> plcHost = dosToHostPath(plcName);
     if (plcHost) {
         placementPath_ = findCaseInsensitive(*plcHost);
