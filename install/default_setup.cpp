@@ -1,16 +1,19 @@
 // The default settings files of an installation: the master "SETUP.VKN" in
 // DAT, written by the settings store's key-order writer over the defaults
-// with the installation's own values, and the programming tool's settings in
-// EXE. Old global settings files go first, so the menu shell starts from the
-// new master copy.
+// with the installation's own values (the editor is the user's, see
+// defaultEditor), and the programming tool's settings in EXE. Old global
+// settings files go first, so the menu shell starts from the new master copy.
 #include "install/installer.h"
 
 #include "common/settings/setup_store.h"
 #include "platform/dos_path.h"
 #include "platform/format.h"
+#include "platform/program_lookup.h"
 #include "platform/whole_file.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace vosk::install {
 
@@ -25,6 +28,16 @@ void removeDosFile(const std::string &dosPath) {
 
 } // namespace
 
+std::string InstallValues::defaultEditor() {
+    for (const char *name : {"VISUAL", "EDITOR"}) {
+        const char *value = std::getenv(name);
+        std::vector<std::string> words = splitWords(value != nullptr ? value : "");
+        if (!words.empty())
+            return words[0];
+    }
+    return "vi";
+}
+
 int Installer::writeDefaultSetup() {
     char drive = values.drive.empty() ? 'C' : values.drive[0];
     removeDosFile(formatText("%c:\\global.vkn", drive));
@@ -37,10 +50,11 @@ int Installer::writeDefaultSetup() {
     store.setValue(KEY_EXE_DIR, exeDir);
     store.setValue(KEY_MIN_DISK, "50");
     store.setValue(KEY_DESIGN_FILE, "TEST.PDS");
-    const std::string &editor = values.editor;
-    bool editorHasPath = (!editor.empty() && editor[0] == '\\') || (editor.size() > 1 && editor[1] == ':');
-    store.setValue(KEY_EDITOR_NAME, editorHasPath ? editor : exeDir + "\\" + editor);
-    store.setValue(KEY_RS232_NAME, exeDir + "\\PC2.EXE");
+    // No editor and no RS-232 program ship with the software. The editor is
+    // the user's (a bare name is found on the search path when the menu
+    // starts); the RS-232 program stays unnamed until the user names one.
+    store.setValue(KEY_EDITOR_NAME, values.editor);
+    store.setValue(KEY_RS232_NAME, "");
     store.setValue(KEY_RUN_LOG, "TEST.LOG");
     store.setValue(KEY_THRESHOLD, "20 ");
     store.setValue(KEY_SIM_PLACE, "Last successful placement ");

@@ -35,7 +35,7 @@ std::vector<NoteLine> finalNotes(const Installer &in) {
             add(10, 10, "VOSKAN software has been installed correctly");
             add(12, 10, "To use the software, enter: VOSKAN [Enter]");
         }
-        add(20, 10, "In a shell, first enter:  . " + in.shellProfilePath());
+        add(20, 10, "In a shell, first source voskan.sh: the command is shown on exit.");
     } else {
         add(10, 10, "This VOSKAN software package requires DOS 3.0 or later.");
         add(12, 10, "Please update the DOS on this PC and try again.");

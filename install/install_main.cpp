@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 namespace vosk::install {
 
@@ -21,13 +22,12 @@ void endWithBackslash(std::string &path) {
 
 } // namespace
 
-int installerMain(int argc, char **argv) {
-    std::unique_ptr<tui::Kit> kit = tui::Kit::forTerminalOrHeadless();
-    if (!kit->onTerminal()) {
-        std::fputs("install: a terminal is needed\n", stderr);
-        return 1;
-    }
-    KitUi ui(*kit);
+namespace {
+
+// The installation on the kit's screen; the command that readies a shell for
+// the software when the notes named it, else empty.
+std::string installOnScreen(tui::Kit &kit, int argc, char **argv) {
+    KitUi ui(kit);
     Installer installer(ui);
     installer.readCommandLine(argc, argv);
     // The defaults name drive C, so its host directory must be there.
@@ -36,10 +36,10 @@ int installerMain(int argc, char **argv) {
         std::filesystem::create_directories(*c, ec);
     }
 
-    showTitleScreen(*kit, installer);
+    showTitleScreen(kit, installer);
     if (installer.dosMajor < 3) {
         ui.showFinalNotes(installer);
-        return 0;
+        return {};
     }
     ui.showBackground();
     InstallForm form(ui, installer);
@@ -52,15 +52,39 @@ int installerMain(int argc, char **argv) {
     bool accepted = form.read();
     endWithBackslash(installer.values.root);
     endWithBackslash(installer.values.bootDir);
+    std::string command;
     if (accepted) {
         int result = installer.runInstallSteps();
         form.down();
-        if (result == -1 || installer.diskFullPosition != -1 || installer.archiveFailed)
+        if (result == -1 || installer.diskFullPosition != -1 || installer.archiveFailed) {
             ui.showFinalNotes(installer);
+            if (installer.installedForUse())
+                command = installer.shellProfileCommand();
+        }
     }
     form.down();
     ui.removeBackground();
-    kit->refresh();
+    kit.refresh();
+    return command;
+}
+
+} // namespace
+
+int installerMain(int argc, char **argv) {
+    std::unique_ptr<tui::Kit> kit = tui::Kit::forTerminalOrHeadless();
+    if (!kit->onTerminal()) {
+        std::fputs("install: a terminal is needed\n", stderr);
+        return 1;
+    }
+    std::string command = installOnScreen(*kit, argc, argv);
+    // The full screen ends first: the command stays on the terminal, whole,
+    // for the user to copy.
+    kit.reset();
+    if (!command.empty()) {
+        std::printf("To use the software in a shell, first enter:\n    %s\nthen start it with VOSKAN.\n",
+                    command.c_str());
+        std::fflush(stdout);
+    }
     return 0;
 }
 

@@ -24,7 +24,11 @@ struct InstallValues {
     std::string configAnswer = "Y";               // field 8
     std::string configFile = "CONFIG.V94";        // field 9
     std::string programmerSettings = "VOSKPRO.STF";
-    std::string editor = "ED.EXE";
+    std::string editor = defaultEditor();
+
+    // The editor the settings name: the first word of VISUAL, else of
+    // EDITOR, else vi (no editor ships with the software).
+    static std::string defaultEditor();
 };
 
 // Results of the start-up file updates, for the notes.
@@ -119,6 +123,11 @@ public:
     // voskan.sh in the root: VOSKAN and the EXE directory on PATH for a shell.
     bool writeShellProfile();
     std::string shellProfilePath() const; // host path
+    // The shell command that reads the profile: ". '<path>'".
+    std::string shellProfileCommand() const;
+    // True when the installation ran to its end on DOS 3 or later (the
+    // notes then tell how to start the software).
+    bool installedForUse() const { return diskFullPosition == -1 && !archiveFailed && dosMajor >= 3; }
     // A file of the boot directory (form field 4), DOS form.
     std::string bootPath(std::string_view name) const;
     static constexpr int kFileHandles = 20;

@@ -236,6 +236,10 @@ std::string Installer::shellProfilePath() const {
     return hostPath(rootPath() + "voskan.sh");
 }
 
+std::string Installer::shellProfileCommand() const {
+    return ". " + shellQuoted(shellProfilePath());
+}
+
 bool Installer::writeShellProfile() {
     std::string root = hostPath(rootPath());
     std::string exe = hostPath(targetPath("EXE"));

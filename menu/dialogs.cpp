@@ -116,6 +116,7 @@ int Shell::fileNamePrompt(std::string &name, int row, int col, int kind) {
 
 int Shell::designNameDialog(int row, int col, int kind) {
     Kit &k = kit();
+    HintScope keepHint(k);
     Form form;
     form.window.define(WindowSpec(row, col, 4, 35, Border::Double, 3));
     form.addText(0, 1, "Input format:  Text");
@@ -195,6 +196,12 @@ int Shell::environmentForm(int row, int col) {
         for (int i = 0; i < 2 && ok; ++i) {
             std::string name = noBlanks(bound[size_t(i)].text);
             bound[size_t(i)].text = name;
+            // Neither program ships with the system: a blank field or
+            // "< None >" names none, which is asked for where it is needed.
+            if (name.empty() || name == noBlanks(kNone)) {
+                bound[size_t(i)].text = kNone;
+                continue;
+            }
             if (resolveOnPath(name) == 0) {
                 bound[size_t(i)].text = name;
                 continue;
@@ -215,6 +222,15 @@ int Shell::environmentForm(int row, int col) {
     k.formDown(form);
     showDesignWindow();
     showHint(0);
+    return 0;
+}
+
+int Shell::programNamed(int key) {
+    std::string name = value(key);
+    if (!name.empty() && noBlanks(name) != noBlanks(kNone))
+        return 1;
+    currentFileName = key == KEY_EDITOR_NAME ? "Editor program" : "RS-232 communication program";
+    showStatusMessage(31);
     return 0;
 }
 

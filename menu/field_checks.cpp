@@ -1,6 +1,8 @@
 // The checks the option forms attach to their fields: each reads the kit's
 // current field and answers 1 to accept or 0 to keep the cursor there. Their
 // status messages are silent.
+#include <unistd.h>
+
 #include <cctype>
 
 #include "menu/shell.h"
@@ -119,12 +121,21 @@ int Shell::plainFileNameCheck() {
 }
 
 int Shell::directoryCheck() {
-    scratchName = trimmed(kit().currentField()->trimmedText());
+    tui::Field *field = kit().currentField();
+    scratchName = trimmed(field->trimmedText());
     if (changeDir(scratchName, true) == -1) {
         currentFileName = scratchName;
         beepFlag = false;
         showStatusMessage(4);
         return 0;
+    }
+    // The field now names the directory reached, so the form's second check
+    // (on F10, after the one on leaving the field) goes nowhere else: a
+    // relative name such as ".." would otherwise be followed twice.
+    char reached[4096];
+    if (::getcwd(reached, sizeof reached) != nullptr) {
+        scratchName = reached;
+        kit().setFieldText(*field, scratchName);
     }
     return 1;
 }

@@ -187,6 +187,7 @@ int Shell::filePicker(std::string &pattern, int row, int col, bool directories) 
     std::vector<std::string> names = listDirectory(pattern, directories ? 16 : 0);
     if (names.empty())
         return 0;
+    HintScope keepHint(kit());
     showHint(2);
     auto file = mf_def("tmp_file.@@1", 2000, 15);
     for (std::string &n : names)
@@ -226,6 +227,8 @@ int Shell::callSystemSCR(const std::string &program, const std::vector<std::stri
 int Shell::editFile(const std::string &file) {
     bool design = file == value(KEY_DESIGN_FILE);
     if (design && !fileStamp(file, 1, 0))
+        return 0;
+    if (!programNamed(KEY_EDITOR_NAME))
         return 0;
     std::string editor = value(KEY_EDITOR_NAME);
     auto program = findProgram(editor);

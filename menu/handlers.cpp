@@ -22,6 +22,7 @@ int Shell::fileMenuHandler() {
         loadDesignSetup(1);
         setDesignRunLog();
     } else if (item == 2) {
+        tui::HintScope keepHint(kit());
         commandBuffer = workDir;
         std::string before = commandBuffer;
         if (!fileNamePrompt(commandBuffer, 6, 4, 1) || commandBuffer == before)

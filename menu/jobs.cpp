@@ -3,11 +3,13 @@
 // from a job: the result file shown and the menu item reopened.
 #include <cctype>
 #include <ctime>
+#include <filesystem>
 
 #include "common/handoff/handoff_writer.h"
 #include "menu/shell.h"
 #include "platform/clock.h"
 #include "platform/dos_path.h"
+#include "platform/program_lookup.h"
 #include "platform/text.h"
 
 namespace vosk::menu {
@@ -42,7 +44,7 @@ std::vector<std::string> Shell::programCodes(int spawnType, const std::string &e
                     {"Programs", {"0", "1", "2", "3", "4", "20", "5"}}};
         for (const Row &r : rows)
             if (mode.find(r.word) != std::string::npos)
-                return r.codes;
+                return fitterAloneWhenOnlyItIsHere(r.codes);
         return {};
     };
     switch (spawnType) {
@@ -71,6 +73,23 @@ std::vector<std::string> Shell::programCodes(int spawnType, const std::string &e
     default:
         return {};
     }
+}
+
+// None of the compilation's programs before the fitter ships with this
+// system: where the parser is not installed and the design's product-term
+// file is there, a chain that ends with the fitter runs the fitter alone
+// rather than stopping at the parser that is missing.
+std::vector<std::string> Shell::fitterAloneWhenOnlyItIsHere(const std::vector<std::string> &codes) const {
+    if (codes.size() < 2 || codes.back() != "5")
+        return codes;
+    const char *parser = value(KEY_SUPPORT_NT) == "Y" ? "VOSKPAR" : "VOSKP32";
+    if (findProgram(installPath(parser, 0)))
+        return codes;
+    auto pla = dosToHostPath(replaceExtension(value(KEY_DESIGN_FILE), ".pla"));
+    std::error_code ec;
+    if (!pla || !std::filesystem::is_regular_file(*pla, ec))
+        return codes;
+    return {"5"};
 }
 
 int Shell::spawnCall(const std::string &input, const std::string &output, int spawnType, const std::string &extra,
@@ -245,7 +264,8 @@ int Shell::startBatchJob() {
 
 int Shell::startDesignGenerator(const std::string &name, int resume) {
     std::string generator = installPath("dsngen", 0);
-    if (!fileCheck(generator, "rb", true, 0) || !fileCheck(value(KEY_EDITOR_NAME), "rb", true, 0))
+    if (!fileCheck(generator, "rb", true, 0) || !programNamed(KEY_EDITOR_NAME) ||
+        !fileCheck(value(KEY_EDITOR_NAME), "rb", true, 0))
         return 0;
     return spawnCall(designSettingsName, name, 12, "", resume, 0);
 }
@@ -352,6 +372,8 @@ int Shell::downloadHandler() {
         showStatusMessage(19);
         return 0;
     }
+    if (!programNamed(KEY_RS232_NAME))
+        return 0;
     spawnCall(value(KEY_DESIGN_FILE), value(KEY_RS232_NAME), 8, "", 7, 0);
     return 0;
 }

@@ -127,11 +127,13 @@ int Shell::cableMenuHandler() {
         setValue(KEY_DOWN_CONFIG, chain);
         // The editor runs on the saved file with an argument vector.
         std::string editor = value(KEY_EDITOR_NAME);
-        if (auto program = findProgram(editor)) {
-            callSystemSCR(*program, {chain});
-        } else {
-            currentFileName = editor;
-            showStatusMessage(2);
+        if (programNamed(KEY_EDITOR_NAME)) {
+            if (auto program = findProgram(editor)) {
+                callSystemSCR(*program, {chain});
+            } else {
+                currentFileName = editor;
+                showStatusMessage(2);
+            }
         }
         if (item == 1)
             return 0;

@@ -120,10 +120,11 @@ int Shell::menuForResume() const {
 
 int Shell::goSystem() {
     Kit &k = kit();
+    HintScope keepHint(k);
     baseWindow.define(WindowSpec(0, 0, 25, 80, Border::None, 0x07));
     baseWindow.show(k.screen());
     logSystem("goSystem()", std::string("set ") + kNestedMarker + "=ON");
-    bool marked = ::setenv(kNestedMarker, "ON", 1) == 0;
+    bool marked = ::setenv(kNestedMarker, "ON", 1) == 0 && ::setenv(kNestedMarkerPassedOn, "ON", 1) == 0;
     if (!marked) {
         showStatusMessage(10);
     } else {
@@ -136,7 +137,7 @@ int Shell::goSystem() {
             return seams.runShell();
         });
         logSystem("goSystem()", std::string("set ") + kNestedMarker + "=OFF");
-        if (::setenv(kNestedMarker, "OFF", 1) != 0)
+        if (::setenv(kNestedMarker, "OFF", 1) != 0 || ::setenv(kNestedMarkerPassedOn, "OFF", 1) != 0)
             showStatusMessage(10);
     }
     baseWindow.remove();

@@ -24,6 +24,9 @@ inline constexpr const char *kNone = "< None >";
 inline constexpr const char *kProgramTitle = "VOSKAN 1.3";
 inline constexpr const char *kProgramVersion = "1.3";
 inline constexpr const char *kNestedMarker = "#$@RAM^&!";
+// The same marker under a name every shell passes on to its children: a
+// POSIX shell drops the one above, which is no valid variable name.
+inline constexpr const char *kNestedMarkerPassedOn = "VOSK_SYSTEM_SHELL";
 
 // What the shell takes from the machine, replaceable in tests.
 struct ShellSeams {
@@ -161,6 +164,9 @@ public:
     int designNameDialog(int row, int col, int kind);
     int confirmAbort();
     int environmentForm(int row, int col);
+    // True when the Working environment names the program of the key (the
+    // editor or the RS-232 program); else status message 31 says it does not.
+    int programNamed(int key);
     int disassemblyDialog(int kind, std::string &input, std::string &output, std::string &device, int row, int col);
     int inputOutputDialog(std::string &input, std::string &output, int row, int col);
     int showPackingChoices(int row, int col, tui::Window &window, bool show);
@@ -182,6 +188,7 @@ public:
     int spawnCallInWindow(const std::string &input, const std::string &output, int spawnType, int row, int retC);
     int spawnCallForFile(int spawnType, const std::string &file, const std::string &extra, int retC);
     std::vector<std::string> programCodes(int spawnType, const std::string &extra) const;
+    std::vector<std::string> fitterAloneWhenOnlyItIsHere(const std::vector<std::string> &codes) const;
     void logSpawnArguments(const char *traceName, const std::string &runner, const std::vector<std::string> &words);
     void showResumeFile();
     void resumeMenuItem();

@@ -166,12 +166,22 @@ int Shell::parseMenuCommandLine(int argc, char **argv) {
 }
 
 int Shell::startupGuard() {
-    if (const char *marker = std::getenv(kNestedMarker)) {
-        std::string copy = marker;
-        if (copy.compare(0, 2, "ON") == 0) {
+    for (const char *name : {kNestedMarker, kNestedMarkerPassedOn}) {
+        const char *marker = std::getenv(name);
+        if (marker != nullptr && std::string(marker).compare(0, 2, "ON") == 0) {
             std::fputs("Use 'exit' to return to VOSKAN Menu.\n", seams.out);
             exitProgram(1);
         }
+    }
+    // On a terminal too small for the screens the menus would run clipped.
+    if (!kit().backend().fits()) {
+        DisplaySize size = kit().backend().size();
+        closeShellScreen();
+        std::fprintf(seams.out,
+                     "\n Error: VOSKMENU needs a terminal of at least %d columns and %d rows;"
+                     " this one has %d columns and %d rows.\n",
+                     kSmallestDisplay.cols, kSmallestDisplay.rows, size.cols, size.rows);
+        endMenuSession();
     }
     long long free = seams.freeMemory();
     if (free >= 400000)

@@ -46,6 +46,7 @@ constexpr StatusEntry kStatus[] = {
     {28, "Insufficient disk space.", kNothing},
     {29, "Use Fitting option for this device.", kNothing},
     {30, "Cannot hand the job to the runner: ", kName},
+    {31, "Not named in Working environment: ", kName},
     {50, "No help assigned for this token: ", kName},
     {51, "Stack overflow, no more pages can be stored!", kNothing},
     {52, "No previous help menu available", kNothing},

@@ -210,6 +210,19 @@ std::string outputFileName(std::string_view name, std::string_view extension) {
     return out;
 }
 
+std::string designOutputName(std::string_view inputFile, std::string_view name, std::string_view extension) {
+    const size_t sep = name.find_last_of("/\\:");
+    if (sep != std::string_view::npos)
+        name.remove_prefix(sep + 1);
+    size_t part = 0; // where the input file's own name starts
+    for (size_t i = 0; i < inputFile.size(); ++i)
+        if (isPathSeparator(inputFile[i]) || (i == 1 && inputFile[1] == ':'))
+            part = i + 1;
+    std::string beside(inputFile.substr(0, part));
+    beside += name;
+    return outputFileName(beside, extension);
+}
+
 std::string fileStem(std::string_view name) {
     const size_t sep = name.find_last_of("/\\:");
     if (sep != std::string_view::npos)

@@ -51,6 +51,13 @@ std::string findCaseInsensitive(const std::string &hostPath);
 // with the extension appended ("d.1/x.y.pla" with ".rpt" gives "d.1/x.rpt").
 std::string outputFileName(std::string_view name, std::string_view extension);
 
+// Where an output file of the design read from inputFile goes: beside that
+// file (its directory, a leading "./" dropped), named after the file-name part
+// of name cut at its first '.', with the extension ("../proj/c.pla" with
+// "C:\\x\\top.v2.pla" and ".rpt" gives "../proj/top.rpt"). The one rule of
+// every output of a run.
+std::string designOutputName(std::string_view inputFile, std::string_view name, std::string_view extension);
+
 // The file-name part of a name (after its last '\\', '/' or drive colon) cut
 // at its first '.': the work-directory base of the design's output files
 // ("dir.v2/top.pla" gives "top", "a.b.pla" gives "a").

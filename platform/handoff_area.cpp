@@ -1,7 +1,6 @@
 #include "platform/handoff_area.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,36 +12,11 @@ namespace vosk {
 
 namespace {
 
-// The name the signal handler removes; written before the handlers go in.
-char gAreaName[4096];
-
-void removeArea() {
-    if (gAreaName[0] != '\0')
-        unlink(gAreaName);
-}
-
-void removeAndDie(int sig) {
-    removeArea();
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
-
-void installCleanup() {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    std::atexit(removeArea);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction old = {};
-        sigaction(sig, nullptr, &old);
-        if (old.sa_handler == SIG_IGN)
-            continue; // started deaf to it: stay so
-        struct sigaction act = {};
-        act.sa_handler = removeAndDie;
-        sigemptyset(&act.sa_mask);
-        sigaction(sig, &act, nullptr);
-    }
+// A regular file of this user with mode 0600 and the area's size; a mapping
+// beyond the end of a shorter file would fault on access.
+bool isLauncherArea(const struct stat &st) {
+    return S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 07777) == 0600 &&
+           st.st_size == off_t(sizeof(ChainHandoff));
 }
 
 } // namespace
@@ -66,13 +40,14 @@ ChainHandoff *getChainHandoff() {
         munmap(mapped, sizeof(ChainHandoff));
         mapped = nullptr;
     }
-    int fd = open(name, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    // Only what a launcher makes is taken: any other file the variable
+    // names would be overwritten with the hand-off text. O_NONBLOCK: a FIFO
+    // must not hold the open.
+    int fd = open(name, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return nullptr;
     struct stat st;
-    // A mapping beyond the end of the file would fault on access.
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        (st.st_size < off_t(sizeof(ChainHandoff)) && ftruncate(fd, sizeof(ChainHandoff)) != 0)) {
+    if (fstat(fd, &st) != 0 || !isLauncherArea(st)) {
         close(fd);
         return nullptr;
     }
@@ -85,29 +60,11 @@ ChainHandoff *getChainHandoff() {
     return mapped;
 }
 
-HandoffArea::HandoffArea() {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string dir = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
-    std::string pattern = dir + (dir.back() == '/' ? "" : "/") + "vosk_handoff_XXXXXX";
-    if (pattern.size() >= sizeof(gAreaName))
-        return;
-    fd_ = mkstemp(pattern.data());
+HandoffArea::HandoffArea() : file_("vosk_handoff_"), fd_(file_.fd()) {
     if (fd_ < 0)
         return;
-    fcntl(fd_, F_SETFD, FD_CLOEXEC);
-    name_ = pattern;
-    std::strcpy(gAreaName, name_.c_str());
-    installCleanup();
     restoreSize();
-    setenv(kHandoffVariable, name_.c_str(), 1);
-}
-
-HandoffArea::~HandoffArea() {
-    if (fd_ < 0)
-        return;
-    close(fd_);
-    removeArea();
-    gAreaName[0] = '\0';
+    setenv(kHandoffVariable, file_.name().c_str(), 1);
 }
 
 void HandoffArea::restoreSize() {

@@ -4,6 +4,8 @@
 // child in the environment variable VOSK_HANDOFF; a child maps it shared.
 #pragma once
 
+#include "platform/private_file.h"
+
 #include <string>
 
 namespace vosk {
@@ -22,7 +24,9 @@ inline constexpr const char *kHandoffVariable = "VOSK_HANDOFF";
 bool chainHandoffNamed();
 
 // The area named by VOSK_HANDOFF, mapped shared (once per process), or null
-// when none is named or it cannot be opened and mapped.
+// when none is named or it cannot be opened and mapped. Only a launcher's
+// area is taken: a regular file (no symbolic link) of this user, mode 0600,
+// of exactly 256 bytes.
 ChainHandoff *getChainHandoff();
 
 // The launcher's side: creates the area and names it in the environment;
@@ -33,12 +37,11 @@ ChainHandoff *getChainHandoff();
 class HandoffArea {
 public:
     HandoffArea();
-    ~HandoffArea();
     HandoffArea(const HandoffArea &) = delete;
     HandoffArea &operator=(const HandoffArea &) = delete;
 
     bool ok() const { return fd_ >= 0; }
-    const std::string &name() const { return name_; }
+    const std::string &name() const { return file_.name(); }
 
     // Clears byte 0, so a child that names no successor is noticed.
     void clearPath();
@@ -47,8 +50,8 @@ public:
 private:
     void restoreSize();
 
+    PrivateTempFile file_;
     int fd_ = -1;
-    std::string name_;
 };
 
 } // namespace vosk

@@ -8,16 +8,17 @@
 
 namespace vosk {
 
-// Opens a file by host path with fopen's mode; a directory opens on Linux
-// but is no file to read, so it gives null (errno EISDIR) as on DOS.
+// Opens a regular file by host path with fopen's mode (a reading one). A
+// directory, a FIFO or a device is no file to read: null at once, without
+// waiting for a writer (errno EISDIR for a directory, else EINVAL).
 std::FILE *openForReading(const std::string &hostPath, const char *mode);
 
 // Reads a text file line by line. A CR directly before LF is dropped; any
 // other CR is kept. Ctrl-Z bytes that run to the end of the file are not data.
 class TextLineReader {
 public:
-    // Opens the file (by host path) for reading; check isOpen(). A
-    // directory does not open.
+    // Opens the file (by host path) for reading; check isOpen(). Only a
+    // regular file opens.
     explicit TextLineReader(const std::string &hostPath);
     // Reads from an open stream, which stays the caller's.
     explicit TextLineReader(std::FILE *stream);

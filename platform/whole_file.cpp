@@ -1,49 +1,147 @@
 // The temporary is made with mkstemp in the target's directory, so the final
 // rename stays on one file system and is atomic. Pending temporaries are kept
-// in a small process-wide list that an exit handler empties.
+// in a small process-wide list that an exit handler empties, and so do the
+// handlers of the signals that stop a run (SIGINT, SIGTERM, SIGHUP).
 #include "platform/whole_file.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <vector>
+#include <new>
 
 namespace vosk {
 
 namespace {
 
+// One pending temporary. The list is changed only with the cleaned signals
+// blocked, so a handler never meets a half-made link; it only unlinks.
+struct Pending {
+    Pending *next;
+    char *name; // from strdup
+};
+
+constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kCleanedCount = sizeof(kCleanedSignals) / sizeof(kCleanedSignals[0]);
+
 std::mutex pendingMutex;
-std::vector<std::string> *pendingFiles = nullptr;
+Pending *pendingHead = nullptr;
+bool handlersInstalled = false;
+struct sigaction previousActions[kCleanedCount];
+volatile sig_atomic_t signalSeen = 0;
+
+// Blocks the cleaned signals for its lifetime.
+class SignalsBlocked {
+public:
+    SignalsBlocked() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : kCleanedSignals)
+            sigaddset(&set, sig);
+        pthread_sigmask(SIG_BLOCK, &set, &old_);
+    }
+    ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    SignalsBlocked(const SignalsBlocked &) = delete;
+    SignalsBlocked &operator=(const SignalsBlocked &) = delete;
+
+private:
+    sigset_t old_;
+};
+
+// Removes the temporaries, puts back the action found at installation and
+// raises the signal again: on return it takes its course under that action
+// (a terminal's restore, say, and then the end of the process by this
+// signal). Should that action lead back here, the default ends the process.
+// Only async-signal-safe calls.
+void onStopSignal(int sig) {
+    const bool again = signalSeen != 0;
+    signalSeen = 1;
+    if (!again)
+        for (Pending *p = pendingHead; p != nullptr; p = p->next)
+            unlink(p->name);
+    for (int i = 0; i < kCleanedCount; ++i) {
+        if (kCleanedSignals[i] != sig)
+            continue;
+        if (again) {
+            struct sigaction fallback = {};
+            fallback.sa_handler = SIG_DFL;
+            sigemptyset(&fallback.sa_mask);
+            sigaction(sig, &fallback, nullptr);
+        } else {
+            sigaction(sig, &previousActions[i], nullptr);
+        }
+    }
+    raise(sig);
+}
+
+// Once per process; a signal the process ignores (nohup) stays ignored.
+void installHandlers() {
+    if (handlersInstalled)
+        return;
+    handlersInstalled = true;
+    for (int i = 0; i < kCleanedCount; ++i) {
+        struct sigaction &old = previousActions[i];
+        if (sigaction(kCleanedSignals[i], nullptr, &old) != 0)
+            continue;
+        if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction ours = {};
+        ours.sa_handler = onStopSignal;
+        sigemptyset(&ours.sa_mask);
+        sigaction(kCleanedSignals[i], &ours, nullptr);
+    }
+}
 
 void removePendingFiles() {
     std::lock_guard lock(pendingMutex);
-    if (pendingFiles == nullptr)
-        return;
-    for (const std::string &name : *pendingFiles)
-        ::unlink(name.c_str());
-    pendingFiles->clear();
+    SignalsBlocked blocked;
+    while (pendingHead != nullptr) {
+        Pending *p = pendingHead;
+        unlink(p->name);
+        pendingHead = p->next;
+        std::free(p->name);
+        std::free(p);
+    }
 }
 
 void addPending(const std::string &name) {
-    std::lock_guard lock(pendingMutex);
-    if (pendingFiles == nullptr) {
-        pendingFiles = new std::vector<std::string>; // lives to the exit handler
-        std::atexit(removePendingFiles);
+    auto *p = static_cast<Pending *>(std::malloc(sizeof(Pending)));
+    char *copy = ::strdup(name.c_str());
+    if (p == nullptr || copy == nullptr) {
+        std::free(p);
+        std::free(copy);
+        throw std::bad_alloc();
     }
-    pendingFiles->push_back(name);
+    p->name = copy;
+    std::lock_guard lock(pendingMutex);
+    SignalsBlocked blocked;
+    static const bool exitHandler = std::atexit(removePendingFiles) == 0;
+    (void)exitHandler;
+    installHandlers();
+    p->next = pendingHead;
+    pendingHead = p;
 }
 
 void dropPending(const std::string &name) {
-    std::lock_guard lock(pendingMutex);
-    if (pendingFiles == nullptr)
-        return;
-    auto it = std::find(pendingFiles->begin(), pendingFiles->end(), name);
-    if (it != pendingFiles->end())
-        pendingFiles->erase(it);
+    Pending *found = nullptr;
+    {
+        std::lock_guard lock(pendingMutex);
+        SignalsBlocked blocked;
+        for (Pending **link = &pendingHead; *link != nullptr; link = &(*link)->next) {
+            if (name == (*link)->name) {
+                found = *link;
+                *link = found->next;
+                break;
+            }
+        }
+    }
+    if (found != nullptr)
+        std::free(found->name);
+    std::free(found);
 }
 
 // The permissions a newly created file gets from the umask (mkstemp makes 0600).

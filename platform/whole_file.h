@@ -1,7 +1,10 @@
 // Output files written whole: the text goes into a temporary file beside the
 // target, which is renamed over the target only once everything is written.
 // A failed or abandoned write leaves the old file as it was and removes the
-// temporary, also when the program ends through exit() before committing.
+// temporary, also when the program ends through exit() before committing, or
+// by SIGINT, SIGTERM or SIGHUP: the handlers (put in at the first temporary,
+// after whatever handlers the process had, which still run) remove every
+// pending temporary and let the signal end the process as it would have.
 #pragma once
 
 #include <cstdio>

@@ -8,8 +8,10 @@
 // median CPU time and its ratio to the floor's. The same for the feedback
 // family (every term also reads one or three buried nodes of other signals,
 // a design of more than two CPU seconds runs once) and for the examples.
-// Then, in this process, the same fits once more for the count of one-signal
-// cluster allocations that ended at their push bound.
+// Then each design fitted again with the pins of its free fit
+// (refit_section.h), the designs that "+R" partitions again
+// (retry_section.h), and, in this process, the same fits once more for the
+// count of one-signal cluster allocations that ended at their push bound.
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +27,8 @@
 #include <unistd.h>
 
 #include "bench/fit/fit_designs.h"
+#include "bench/fit/refit_section.h"
+#include "bench/fit/retry_section.h"
 #include "fitter/partition/partition.h"
 #include "fitter/partition/partition_export.h"
 #include "fitter/placeroute/driver/place_route.h"
@@ -236,6 +240,9 @@ int main(int argc, char **argv) {
         const double median = ratios[ratios.size() / 2];
         std::printf("median ratio %.2f  %s\n", median, verdict(median < 2.0, "< 2x", missed).c_str());
     }
+
+    vosk::bench::printRefitSection(vosk::bench::kFitShapes, fitter, runs);
+    vosk::bench::printRetrySection(fitter, runs);
 
     std::printf("\nPush bound of the one-signal cluster allocation (one fit each, in this process)\n");
     for (const FitShape &shape : vosk::bench::kFitShapes)

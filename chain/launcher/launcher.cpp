@@ -3,13 +3,18 @@
 // word, each later one with the words of the tail its predecessor wrote. In
 // debug mode the N-th program runs under the debugger that VOSK_DEBUGGER
 // names (default "gdb --args"), followed by the program's path and words.
+// Each program starts in the directory its predecessor ended in, as on DOS,
+// where the programs of a chain share one current directory.
 #include "chain/launcher/launcher.h"
 
+#include "platform/chain_directory.h"
 #include "platform/dos_path.h"
 #include "platform/handoff_area.h"
 #include "platform/program_lookup.h"
 #include "platform/spawn.h"
 #include "platform/text.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -88,12 +93,14 @@ int launcherMain(int argc, char **argv) {
     std::string path = programDirectory() + "VOSKMENU";
 
     HandoffArea area;
-    if (!area.ok()) {
+    ChainDirectory directory;
+    if (!area.ok() || !directory.ok()) {
         std::fputs("Fatal: Unable to create the hand-off area\nAborting...\n", stderr);
         return 1;
     }
     while (path != "<end>") {
         area.clearPath();
+        directory.clear();
         bool underDebugger = false;
         if (debugCount > 0)
             underDebugger = --debugCount == 0;
@@ -109,6 +116,9 @@ int launcherMain(int argc, char **argv) {
         }
         path = next.path;
         words = splitWords(next.tail);
+        // A directory that went away meanwhile leaves the chain where it is.
+        if (auto dir = directory.recorded())
+            (void)!chdir(dir->c_str());
     }
     return 0;
 }

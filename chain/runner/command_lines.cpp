@@ -4,6 +4,7 @@
 #include "chain/runner/command_lines.h"
 
 #include "platform/dos_path.h"
+#include "platform/program_lookup.h"
 #include "platform/text.h"
 
 namespace vosk {
@@ -26,6 +27,10 @@ ToolCommand firstWordCommand(const std::string &line) {
 }
 
 } // namespace
+
+bool passesAsOneWord(std::string_view text) {
+    return text.find_first_of("\r\n") == std::string_view::npos && splitWords(text).size() <= 1;
+}
 
 std::string oneEquationOption(const RunnerSetup &setup, int code) {
     int key = -1;
@@ -90,8 +95,11 @@ ToolCommand buildExpansionCommand(const RunnerSetup &, const CommandNames &n) {
 
 ToolCommand buildMinimizerCommand(const RunnerSetup &s, const CommandNames &n) {
     std::string r = "  ";
-    if (s.is(KEY_GATE_SPLIT, 'Y'))
+    std::vector<std::string> words;
+    if (s.is(KEY_GATE_SPLIT, 'Y')) {
         r += "-TH " + s.value(KEY_THRESHOLD) + " -P " + s.value(KEY_BUCKET_SIZE);
+        words = {s.value(KEY_THRESHOLD), s.value(KEY_BUCKET_SIZE)};
+    }
     if (s.mPolar == 'L')
         r += " -AL";
     else if (s.mPolar == 'H')
@@ -108,24 +116,28 @@ ToolCommand buildMinimizerCommand(const RunnerSetup &s, const CommandNames &n) {
     r += " -tre " + n.tree;
     if (s.is(KEY_FAST_MIN, 'Y'))
         r += " -efast";
-    return {n.program, r + " -log sp.log"};
+    return {n.program, r + " -log sp.log", words};
 }
 
 ToolCommand buildFitterCommand(const RunnerSetup &s, const CommandNames &n) {
     std::string r = " " + n.fitDesign;
+    const std::string runtime = s.value(KEY_V7XX_RUNTIME).substr(0, 4);
+    std::vector<std::string> words = {runtime};
     if (s.is(KEY_ITERATE_FITR, 'Y'))
         r += " +r";
     if (s.is(KEY_V7XX_SET_RST, 'N'))
         r += " +E";
-    if (s.is(KEY_SIZE_REDUCE, 'Y'))
+    if (s.is(KEY_SIZE_REDUCE, 'Y')) {
         r += " j=" + s.value(KEY_SIZE_REDUCE_N);
+        words.push_back(s.value(KEY_SIZE_REDUCE_N));
+    }
     for (const char *family : {"VOSK510", "VOSK530", "VOSK610", "VOSK520"}) {
         if (startsWithNoCase(n.devN, family)) {
             r += s.is(KEY_UNUSED_IO, 'N') ? " z=0" : s.is(KEY_UNUSED_IO_L, 'H') ? " z=1" : " z=2";
             break;
         }
     }
-    r += " l=" + s.value(KEY_V7XX_RUNTIME).substr(0, 4);
+    r += " l=" + runtime;
     r += s.unplaceText;
     if (s.fitrPlace != 'D')
         r += " +P";
@@ -142,7 +154,7 @@ ToolCommand buildFitterCommand(const RunnerSetup &s, const CommandNames &n) {
     else if (s.fitrPlace == 'S')
         r += " W=8";
     r += s.is(KEY_ROUTE_PER_PL, 'Y') ? " x=18434" : " x=2048";
-    return {n.program, r + " -log sp.log"};
+    return {n.program, r + " -log sp.log", words};
 }
 
 ToolCommand buildSimulatorCommand(const RunnerSetup &s, const CommandNames &n, int code) {
@@ -209,7 +221,7 @@ ToolCommand buildDesignGeneratorCommand(const RunnerSetup &s, const std::string 
         data.pop_back();
     std::string editor = s.value(KEY_EDITOR_NAME);
     editor = editor.substr(0, editor.find_first_of("\r\n"));
-    return {"DSNGEN.EXE", " " + editor + " " + outFn + " " + data + " -log sp.log"};
+    return {"DSNGEN.EXE", " " + editor + " " + outFn + " " + data + " -log sp.log", {editor, data}};
 }
 
 ToolCommand buildJtagDownloadCommand(const RunnerSetup &s, const std::string &outFn) {
@@ -218,7 +230,9 @@ ToolCommand buildJtagDownloadCommand(const RunnerSetup &s, const std::string &ou
     std::string line = outFn + " -i " + s.value(KEY_DOWN_CONFIG);
     if (z > 0)
         line += " -z " + std::to_string(z);
-    return firstWordCommand(line + " -o status.jtg");
+    ToolCommand command = firstWordCommand(line + " -o status.jtg");
+    command.settingWords = {s.value(KEY_DOWN_CONFIG)};
+    return command;
 }
 
 ToolCommand buildOutFnCommand(const std::string &outFn) {

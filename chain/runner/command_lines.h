@@ -9,14 +9,24 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vosk {
 
 struct ToolCommand {
     std::string program; // P, or the line's first word where there is no P
     std::string rest;    // the text after it, blanks as built
+    // The settings the line carries where the tool reads one word each; the
+    // runner refuses the line when one of them would not pass as one word.
+    std::vector<std::string> settingWords = {};
     std::string line() const { return program + rest; }
 };
+
+// True when the text reaches a tool as at most one word: nothing but blanks
+// and tabs around it, and no line end anywhere. "a b" would be two words, a
+// name like "v.pds -log x.pds" would even become options.
+bool passesAsOneWord(std::string_view text);
 
 // What the builders read beside the settings.
 struct CommandNames {

@@ -72,7 +72,9 @@ public:
         return escape;
     }
 
-    int runAside(const std::function<int()> &run) override { return kit_->leaveScreenFor(run); }
+    // The tool writes into the runner's screen (its progress on row 24), which
+    // stays up meanwhile: the status line says what runs.
+    int runAside(const std::function<int()> &run) override { return kit_->lendScreenFor(run); }
 
     void viewFile(const std::string &name, const std::string &hostPath) override;
 

@@ -147,12 +147,13 @@ void Runner::runnerInit() {
     std::string runLog = code <= 4 ? setup_.value(KEY_RUN_LOG) : "tmp_file.@@1";
     if (runLog.empty())
         runLog = "voskan.log";
-    if (!runLog_.open(runLog)) {
-        display_->bell();
-        reportError("STATUS: " + runLog + "      not found!    Press a key to return");
-        display_->waitKey();
-        continue_ = 0;
-    }
+    if (!runLog_.open(runLog))
+        stopWithName("STATUS: ", runLog, "      not found!    Press a key to return");
+    // The names of the command line reach the tools' lines: a job with one
+    // that would split runs nothing.
+    for (const std::string *name : {&inFn_, &outFn_, &devN_, &runM_})
+        if (continue_ != 0 && !passesWhole(*name))
+            break;
 }
 
 Handover Runner::runJob() {
@@ -305,10 +306,15 @@ int Runner::runProgCode(int code, const std::string &designArg, const std::strin
         runTool(buildMinimizerCommand(setup_, n), code, kStartLine, true);
         break;
     case 5: {
-        removeIfExists(setExtension(n.fitDesign, ".prd"));
-        removeIfExists(setExtension(n.fitDesign, ".rpt"));
+        const std::string base = n.fitDesign;
         n.fitDesign = setExtension(n.fitDesign, ".pla");
-        if (runTool(buildFitterCommand(setup_, n), code, kStartLine, true)) {
+        const ToolCommand fitter = buildFitterCommand(setup_, n);
+        if (!wordsPassWhole(fitter))
+            return 1; // the old reports stay as they are
+        // The fitter's previous reports, where it writes them: beside the design.
+        removeIfExists(designOutputName(base, base, ".prd"));
+        removeIfExists(designOutputName(base, base, ".rpt"));
+        if (runTool(fitter, code, kStartLine, true)) {
             // The fitter's scratch file goes, unless it is the open run log.
             std::string scratch = hostPathOf("tmp_file.@@1");
             if (!runLog_.isFile(scratch))

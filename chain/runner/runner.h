@@ -80,8 +80,12 @@ private:
     // Reports and checks.
     void showStatusLine(std::string_view text, std::uint8_t attr);
     void reportError(const std::string &text);
+    void stopWithStatus(const std::string &text);
+    void stopWithName(const std::string &head, const std::string &name, const std::string &tail);
     bool checkProgramOrReport(const std::string &path);
     void reportSwapError(int result);
+    bool passesWhole(const std::string &text);
+    bool wordsPassWhole(const ToolCommand &command);
     void traceCommand(const std::string &line);
     void logSpawnWithOverlay(const std::string &menuPath);
 

@@ -1,5 +1,5 @@
 // What the runner shows: the status line, the result window, the viewer, the
-// bell and key waits, the Esc poll between tools, and the terminal handed to
+// bell and key waits, the Esc poll between tools, and the terminal lent to
 // each tool while it runs. A batch run, and a run without a terminal, show no
 // windows; a key wait then returns at once unless standard input is a
 // terminal, so scripted runs never hang.
@@ -30,7 +30,7 @@ public:
     virtual void resultLine(std::string_view text) = 0;
     // Reads every key waiting; true when one of them was Esc.
     virtual bool escapeWaiting() = 0;
-    // Runs a tool with the terminal given to it.
+    // Runs a tool with the terminal lent to it; the windows stay on the screen.
     virtual int runAside(const std::function<int()> &run) { return run(); }
     // The full-screen viewer over a host file, named by name on the status line.
     virtual void viewFile(const std::string &name, const std::string &hostPath) = 0;

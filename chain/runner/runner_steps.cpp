@@ -49,21 +49,61 @@ void Runner::reportError(const std::string &text) {
         std::fprintf(stderr, "%s\n", text.c_str());
 }
 
+// The bell, the status text, the key wait, and the chain stops.
+void Runner::stopWithStatus(const std::string &text) {
+    display_->bell();
+    reportError(text);
+    display_->waitKey();
+    continue_ = 0;
+}
+
+// The status line holds 78 characters: a long name loses its start there,
+// never the instruction after it; standard error gets the whole name.
+void Runner::stopWithName(const std::string &head, const std::string &name, const std::string &tail) {
+    const size_t room = head.size() + tail.size() + 3 < 78 ? 78 - head.size() - tail.size() : 3;
+    const std::string shown = name.size() <= room ? name : "..." + name.substr(name.size() - (room - 3));
+    display_->bell();
+    showStatusLine(head + shown + tail, 6);
+    if (!display_->showsWindows())
+        std::fprintf(stderr, "%s\n", (head + name + tail).c_str());
+    display_->waitKey();
+    continue_ = 0;
+}
+
 bool Runner::checkProgramOrReport(const std::string &path) {
     if (findProgram(path))
         return true;
-    display_->bell();
-    reportError("STATUS: " + path + "      not found!    Press a key to return");
-    display_->waitKey();
-    continue_ = 0;
+    stopWithName("STATUS: ", path, "      not found!    Press a key to return");
     return false;
 }
 
+namespace {
+
+// What spawnCommand returns for a line it refused (and reported) itself.
+constexpr int kRefused = -1;
+
+} // namespace
+
+// A name or setting that would split into several words never reaches a
+// tool: the job stops here, before the tool could take a word for an option.
+bool Runner::passesWhole(const std::string &text) {
+    if (passesAsOneWord(text))
+        return true;
+    stopWithName("STATUS: Blank or line end in '", text, "'.  Press a key to return");
+    return false;
+}
+
+bool Runner::wordsPassWhole(const ToolCommand &command) {
+    for (const std::string &word : command.settingWords)
+        if (!passesWhole(word))
+            return false;
+    return true;
+}
+
 void Runner::reportSwapError(int result) {
-    display_->bell();
-    reportError(formatText("Error occurred during program swapping (%-3d).  Any key to return", result));
-    display_->waitKey();
-    continue_ = 0;
+    if (result == kRefused)
+        return;
+    stopWithStatus(formatText("Error occurred during program swapping (%-3d).  Any key to return", result));
 }
 
 void Runner::traceCommand(const std::string &line) {
@@ -82,6 +122,8 @@ void Runner::logSpawnWithOverlay(const std::string &menuPath) {
 }
 
 int Runner::spawnCommand(const ToolCommand &command) {
+    if (!wordsPassWhole(command))
+        return kRefused;
     size_t start = command.program.find_first_not_of(" \t");
     if (start == std::string::npos)
         return 1;
@@ -177,8 +219,10 @@ void Runner::runDesignGenerator() {
 }
 
 void Runner::runJtagDownload() {
-    removeIfExists("status.jtg");
     ToolCommand command = buildJtagDownloadCommand(setup_, outFn_);
+    if (!wordsPassWhole(command))
+        return; // the old status stays
+    removeIfExists("status.jtg");
     traceCommand(command.line());
     if (int r = spawnCommand(command))
         reportSwapError(r);

@@ -1,5 +1,7 @@
 #include "common/handoff/handoff_writer.h"
 
+#include "platform/chain_directory.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +69,12 @@ int handOverChain(std::string_view path, const std::vector<std::string> &argumen
     if (!chainHandoffNamed()) {
         std::printf("Next program: \"%s\" arguments: \"%s\"\n", record.path, record.tail);
         return 0;
+    }
+    // The successor starts where this program is now (see chain_directory.h).
+    std::string failure;
+    if (!recordChainDirectory(failure)) {
+        std::fprintf(stderr, "Hand-off failed: %s\n", failure.c_str());
+        return 1;
     }
     ChainHandoff *area = getChainHandoff();
     if (area == nullptr) {

@@ -30,9 +30,11 @@ bool openChainHandoff(ChainHandoff &record, std::string_view path, std::string &
 bool appendChainArg(uint16_t &length, ChainHandoff &record, std::string_view argument, std::string &refusal);
 
 // Builds the record and hands it over: into the area when VOSK_HANDOFF names
-// one, else as the line 'Next program: "<path>" arguments: "<tail>"' on
-// standard output. Returns the exit code the program should end with: 0, or
-// 1 after a refusal or a failed hand-over (its text on standard error).
+// one (the current directory first recorded for the successor, see
+// chain_directory.h), else as the line 'Next program: "<path>" arguments:
+// "<tail>"' on standard output. Returns the exit code the program should end
+// with: 0, or 1 after a refusal or a failed hand-over (its text on standard
+// error).
 int handOverChain(std::string_view path, const std::vector<std::string> &arguments);
 
 // Hand over and end the program with handOverChain's code. The mode has no

@@ -17,6 +17,7 @@
 #include "fitter/core/normalized/logical_design.h"
 #include "fitter/core/options/options.h"
 #include "fitter/core/prep/design_prep.h"
+#include "fitter/core/prep/placement_file.h"
 #include "fitter/core/reader/pla_reader.h"
 #include "fitter/main/banner.h"
 #include "fitter/main/engine_fit_view.h"
@@ -25,6 +26,7 @@
 #include "fitter/output/fuse_map/fuse_map_step.h"
 #include "fitter/output/report/fitting_report.h"
 #include "fitter/partition/key_source.h"
+#include "fitter/partition/limits_file.h"
 #include "fitter/partition/partition.h"
 #include "fitter/placeroute/driver/place_route.h"
 #include "platform/disk_space.h"
@@ -52,26 +54,38 @@ bool canOpen(const std::string &path) {
     return true;
 }
 
+// The installation-not-found text goes into the log "-log" names, through
+// the DOS path layer like the attached log. Only the design could be lost to
+// it, and a log named like the design never gets this far.
+[[noreturn]] void installationNotFound(const std::string &logName) {
+    std::FILE *log = nullptr;
+    if (!logName.empty()) {
+        if (auto host = dosToHostPath(logName))
+            log = std::fopen(host->c_str(), "w");
+    }
+    installRootFatal(log);
+}
+
 // The message file beside the program wins; else the installation root named
 // by VOSKAN, with its DAT and EXE folders.
-void findDirectories(FitterRun &run, std::FILE *early) {
+void findDirectories(FitterRun &run) {
     run.dataDirectory = programDirectory();
     run.programDirectory = run.dataDirectory;
     if (!canOpen(findCaseInsensitive(run.dataDirectory + kMessageFileName))) {
         run.dataDirectory.clear();
         const char *root = installRootFromEnvironment();
         if (!root)
-            installRootFatal(early);
+            installationNotFound(run.logName);
         auto hostRoot = dosToHostPath(root);
         if (!hostRoot)
-            installRootFatal(early);
+            installationNotFound(run.logName);
         std::string base = *hostRoot;
         if (base.empty() || (base.back() != '/' && base.back() != '\\'))
             base += '/';
         run.programDirectory = findCaseInsensitive(base + "EXE") + "/";
         run.dataDirectory = findCaseInsensitive(base + "DAT") + "/";
         if (!canOpen(findCaseInsensitive(run.dataDirectory + kMessageFileName)))
-            installRootFatal(early);
+            installationNotFound(run.logName);
     }
 }
 
@@ -126,9 +140,45 @@ std::string headerText(const PLAdsgn &design, PLAdsgn::Header which) {
     return text ? text : "";
 }
 
+// The stop for a log named like a file the run reads, which the log would
+// have emptied before it was read. The file stays as it was.
+[[noreturn]] void logIsAnInput(const std::string &logName, const char *what, const std::string &name) {
+    std::printf("|> FATAL ERROR: Log file %s is the %s %s.\n                Name another log file. "
+                "VOSKFITR aborted.\n\n",
+                logName.c_str(), what, name.c_str());
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+// The other files the run reads are known one by one (the device only once
+// the design is read); the log is held, open but not emptied, until the last
+// of them is named. One that is the log stops the run, the messages so far
+// on standard output.
+void refuseLogOver(const std::string &hostPath, const char *what, const std::string &name) {
+    MsgSys &m = msgSys();
+    if (hostPath.empty() || !m.heldLogIs(hostPath))
+        return;
+    m.refuseHeldLog();
+    logIsAnInput(fitterRun().logName, what, name);
+}
+
 // Recognises the device named in the input file and builds its description.
+// The device's data files are known from here: the log must be none of them.
 device *buildDevice(FitterRun &run, PLAdsgn &design) {
     deviceNumberFromName(design);
+    if (const uint16_t number = deviceRecognition().deviceNumber; number != 0) {
+        const std::string n = std::to_string(number);
+        const struct {
+            std::string path;
+            const char *what;
+        } files[] = {
+            {findCaseInsensitive(run.dataDirectory + "PHY_" + n + ".DAT"), "device parameter file"},
+            {findCaseInsensitive(run.dataDirectory + "VOSK" + n + ".dev"), "device routing data file"},
+            {findCaseInsensitive(run.programDirectory + "VOSK" + n + ".BSM"), "boundary-scan model"},
+        };
+        for (const auto &f : files)
+            refuseLogOver(f.path, f.what, f.path);
+    }
     auto *dev = new device(deviceRecognition().deviceNumber, run.dataDirectory);
     setFirstNodeNumber(*dev, design.firstNodeNumber);
     return dev;
@@ -329,8 +379,8 @@ std::string inputFileWord(const std::vector<std::string> &words) {
     return at < words.size() ? words[at] : std::string();
 }
 
-// A log named like the design would empty the design before it is read.
-// The message system is not up yet, so the refusal goes to standard output.
+// The design, before anything: the message system is not up yet, so the
+// refusal goes to standard output.
 void refuseLogOverInput(const std::string &logName, const std::vector<std::string> &words) {
     const std::string input = inputFileWord(words);
     if (logName.empty() || input.empty())
@@ -338,44 +388,36 @@ void refuseLogOverInput(const std::string &logName, const std::vector<std::strin
     const auto logHost = dosToHostPath(logName);
     const auto inputHost = dosToHostPath(input);
     std::error_code ec;
-    if (!logHost || !inputHost || !std::filesystem::equivalent(*logHost, *inputHost, ec))
-        return;
-    std::printf("|> FATAL ERROR: Log file %s is the input file %s.\n                Name another log file. "
-                "VOSKFITR aborted.\n\n",
-                logName.c_str(), input.c_str());
-    std::fflush(stdout);
-    std::exit(1);
+    if (logHost && inputHost && std::filesystem::equivalent(*logHost, *inputHost, ec))
+        logIsAnInput(logName, "input file", input);
 }
 
 // Start-up: log name, directories, message file, the log and the parsed
 // design with its banner, the free-disk check and the new-handler.
 void startRun(FitterRun &run, PLAdsgn &design, const std::vector<std::string> &words) {
-    // The early log stream only carries the installation-not-found text.
-    // It goes through the DOS path layer like the attached log, so both name
-    // the same file.
-    std::string logName = findLogName(words);
+    run.logName = findLogName(words);
+    const std::string &logName = run.logName;
     refuseLogOverInput(logName, words);
-    std::FILE *early = nullptr;
-    if (!logName.empty()) {
-        if (auto host = dosToHostPath(logName))
-            early = std::fopen(host->c_str(), "w");
-    }
-    findDirectories(run, early);
-    if (early)
-        std::fclose(early);
+    findDirectories(run);
+
+    // A stop from here on names the design in its summary, also the one of
+    // a log that cannot be opened.
+    run.design = &design;
+    if (const std::string input = inputFileWord(words); !input.empty())
+        design.setHeader(PLAdsgn::kInputFileName, input);
 
     MsgSys &m = msgSys();
     m.setHook(fatalStop);
     m.setRequestedLogName(logName);
     // Both failures are FATAL messages whose stop ends the run; should one
     // ever come back, the run still must not go on without them.
-    if (m.openMessageFile(findCaseInsensitive(run.dataDirectory + kMessageFileName), 'z') != 0 ||
-        m.openLogFile(logName.empty() ? nullptr : logName.c_str()) != 0) {
+    const std::string messageFile = findCaseInsensitive(run.dataDirectory + kMessageFileName);
+    if (m.openMessageFile(messageFile, 'z') != 0 || m.holdLogFile(logName.empty() ? nullptr : logName.c_str()) != 0) {
         std::fflush(nullptr);
         std::exit(2);
     }
+    refuseLogOver(messageFile, "message file", messageFile);
 
-    run.design = &design;
     run.statusWord = &design.options.statusWord;
     design.logBanner(writeBanner());
 
@@ -421,6 +463,7 @@ void runFuseMapStep(FitterRun &run, logicalDsgn &normalized, const device &dev) 
 bool setUpEngine(FitterRun &run, PLAdsgn &design, const device &dev) {
     run.engine = std::make_unique<PlaceRouteEngine>();
     run.engine->banner = writeBanner();
+    run.engine->inputFile = headerText(design, PLAdsgn::kInputFileName);
     if (design.options.skipPlaceRoute())
         return true;
     std::string designFile = headerText(design, PLAdsgn::kDesignFileName);
@@ -486,6 +529,11 @@ int fitterMain(int argc, char **argv) {
     device *dev = buildDevice(run, design);
     run.dev = dev;
     applyCommandLineOptions(design.options, words, dev->clockPinsAreInputs() != 0);
+    // The last files the run reads are named now; the log takes its file.
+    for (const auto &[name, what] : {std::pair{preplacementFileName(design), "placement file"},
+                                     std::pair{limitsFileName(design), "block-limits file"}})
+        refuseLogOver(dosToHostPath(name).value_or(std::string()), what, name);
+    msgSys().releaseLog();
     if (design.options.help()) {
         printUsage();
         return 0;

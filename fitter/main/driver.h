@@ -28,6 +28,7 @@ struct FitterRun {
     uint16_t fatalStopCount = 0; // fatal stops taken by fatalStop
     std::string dataDirectory;   // with a trailing separator
     std::string programDirectory;
+    std::string logName;                      // as "-log" named it; empty: standard output
     uint16_t parserTrace = 0;                 // first argument was "-t"
     uint16_t globalNodeNumber = 0;            // the device's first node number less one
     PLAdsgn *design = nullptr;                // the parsed design, while main's frame holds it

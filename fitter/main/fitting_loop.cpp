@@ -24,10 +24,12 @@ struct Chain {
     ~Chain() { freeSignalChain(head); }
 };
 
-std::vector<uint16_t> savedFaninLimits(const partition_struct &p) {
+// The limits the engine's feedback lowers: per block its saved fan-in and
+// cluster limits.
+std::vector<uint16_t> savedLimits(const partition_struct &p) {
     std::vector<uint16_t> limits;
     for (const block_835_struct &b : p.blocks)
-        limits.push_back(b.savedFaninLimit);
+        limits.insert(limits.end(), {b.savedFaninLimit, b.savedClusterLimit});
     return limits;
 }
 
@@ -73,12 +75,12 @@ int16_t runFittingLoop(FittingRun &run) {
         m.logText("\n");
         if (!run.hooks.placeAndRoute)
             return 0;
-        const std::vector<uint16_t> before = savedFaninLimits(run.partition);
+        const std::vector<uint16_t> before = savedLimits(run.partition);
         run.runStatus = run.hooks.placeAndRoute(chain.head, chain.count);
         // Retry only when the pass lowered some block's limit: the feedback
         // flag stays set once raised, and a pass that lowered nothing would
         // be retried with the same limits for ever.
-        const std::vector<uint16_t> after = savedFaninLimits(run.partition);
+        const std::vector<uint16_t> after = savedLimits(run.partition);
         bool lowered = false;
         for (size_t b = 0; b < before.size() && b < after.size(); ++b)
             lowered = lowered || after[b] < before[b];

@@ -255,6 +255,7 @@ public:
     uint16_t savedSignalLimit = 0; // 7 bits
     uint16_t savedFaninLimit = 0;  // 9 bits
     uint16_t savedIoPinLimit = 0;  // 8 bits
+    uint16_t savedClusterLimit = 0; // lowered for a block that place and route found short of product terms
 };
 
 class block_8xx_struct : public block_struct {

@@ -7,19 +7,28 @@
 #include "platform/dos_path.h"
 #include "platform/text_file.h"
 
+#include <filesystem>
+
 namespace vosk {
 
 int partition_struct::readLimitsFile() {
-    const char *designName = parsed ? parsed->header(PLAdsgn::kDesignFileName) : nullptr;
-    if (!designName || !*designName)
+    const std::string name = parsed ? limitsFileName(*parsed) : std::string();
+    if (name.empty())
         return 0;
-    const std::string name = limitsFileName(designName);
     const std::optional<std::string> host = dosToHostPath(name);
     if (!host)
         return 0;
     TextLineReader in(*host);
-    if (!in.isOpen())
+    if (!in.isOpen()) {
+        // A limits file that is there but no file to read (a FIFO, a
+        // directory, no permission) is not silently taken for a missing one.
+        std::error_code ec;
+        if (!limitsFileAnnounced && std::filesystem::exists(*host, ec)) {
+            limitsFileAnnounced = true;
+            msgSys().msg(8008).putString(name).apply(endMsg);
+        }
         return 0;
+    }
     if (!limitsFileAnnounced) {
         limitsFileAnnounced = true;
         msgSys().msg(8012).putString(name).apply(endMsg);

@@ -64,6 +64,7 @@ bool block_835_struct::samePlacement(const block_835_struct &o) const {
            members == o.members && maxCluster == o.maxCluster && maxIoPin == o.maxIoPin &&
            macrocellsFree == o.macrocellsFree && maxSignal == o.maxSignal && savedSignalLimit == o.savedSignalLimit &&
            savedFaninLimit == o.savedFaninLimit && savedIoPinLimit == o.savedIoPinLimit &&
+           savedClusterLimit == o.savedClusterLimit &&
            singlesFree == o.singlesFree && resetTable == o.resetTable && setTable == o.setTable &&
            clockTable == o.clockTable && clockPins == o.clockPins;
 }

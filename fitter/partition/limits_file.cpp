@@ -5,6 +5,7 @@
 
 #include "fitter/partition/limits_file.h"
 
+#include "fitter/core/design/pla_design.h"
 #include "fitter/core/messages/msgsys.h"
 #include "platform/dos_path.h"
 #include "platform/text_file.h"
@@ -45,8 +46,16 @@ int signedFaninLimit(uint16_t field) {
 
 } // namespace
 
-std::string limitsFileName(std::string_view designFileName) {
-    return fileStem(designFileName) + ".lim";
+std::string limitsFileName(std::string_view inputFile, std::string_view designFileName) {
+    return designOutputName(inputFile, designFileName, ".lim");
+}
+
+std::string limitsFileName(const PLAdsgn &design) {
+    const char *designName = design.header(PLAdsgn::kDesignFileName);
+    if (!designName || !*designName)
+        return "";
+    const char *input = design.header(PLAdsgn::kInputFileName);
+    return limitsFileName(input ? input : "", designName);
 }
 
 int isDecimal(std::string_view text) {

@@ -15,10 +15,13 @@
 namespace vosk {
 
 class TextLineReader;
+class PLAdsgn;
 
-// The limits file's name: the file-name part of the design file name cut at
-// its first '.', with ".lim"; always in the work directory.
-std::string limitsFileName(std::string_view designFileName);
+// The limits file's name: beside the input file, the file-name part of the
+// design file name cut at its first '.', with ".lim".
+std::string limitsFileName(std::string_view inputFile, std::string_view designFileName);
+// The limits file of a design; empty when it has no design file name.
+std::string limitsFileName(const PLAdsgn &design);
 
 // 1 when the text is not empty and every character is a digit.
 int isDecimal(std::string_view text);

@@ -133,7 +133,7 @@ struct partition_struct {
     uint16_t blockCount = 0;
     bool feedbackPresent = false;
     bool limitsFileApplied = false;
-    bool limitsFileAnnounced = false; // 8012 is issued once per run
+    bool limitsFileAnnounced = false; // 8012 (or 8008) is issued once per run
     bool gndSetResetMode = false;
     uint16_t phase = kPhase0;
     uint16_t nodeObjectCount = 0;

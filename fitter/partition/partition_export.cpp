@@ -195,17 +195,7 @@ void writeGroupFile(partition_struct &p, const EqNode &first) {
 } // namespace
 
 std::string groupFileName(const partition_struct &p) {
-    const char *header = p.parsed ? p.parsed->header(PLAdsgn::kDesignFileName) : nullptr;
-    if (!header || !*header)
-        header = p.parsed ? p.parsed->header(PLAdsgn::kInputFileName) : nullptr;
-    if (!header)
-        return "";
-    std::string base = header;
-    const size_t slash = base.find_last_of("/\\:");
-    if (slash != std::string::npos)
-        base.erase(0, slash + 1);
-    base = base.substr(0, base.find('.'));
-    return base.empty() ? "" : base + ".grp";
+    return p.parsed ? p.parsed->outputFileName(".grp") : "";
 }
 
 void exportSignals(partition_struct &partition, EqNode &first, uint16_t &count, EngineReporter &reporter) {
@@ -300,6 +290,31 @@ bool lowerBlockFaninLimit(partition_struct &p, int16_t block, uint16_t limit) {
     const uint16_t before = p.blocks[block].savedFaninLimit;
     p.blocks[block].savedFaninLimit = uint16_t((limit - 1) & 0x1FF);
     return p.blocks[block].savedFaninLimit < before;
+}
+
+bool lowerBlockClusterLimit(partition_struct &p, int16_t block) {
+    if (!p.parsed || !p.parsed->options.retryPartitioning() || p.limitsFileApplied || block < 0 ||
+        block >= int16_t(p.blocks.size()))
+        return false;
+    block_835_struct &b = p.blocks[block];
+    const int held = int(b.savedClusterLimit) - b.maxCluster;
+    int fixed = 0, smallest = 0;
+    for (const memberList::Entry &e : b.members.entries()) {
+        fixed += e.kept ? e.clusters : 0;
+        if (!e.kept && e.clusters > 0 && (smallest == 0 || e.clusters < smallest))
+            smallest = e.clusters;
+    }
+    // Below what the signals fixed to the block take, or with no other block
+    // that has room for the smallest signal that could leave it, no
+    // partition is left.
+    const bool room = std::any_of(p.blocks.begin(), p.blocks.end(), [&](const block_835_struct &o) {
+        return &o != &b && o.maxCluster >= smallest && o.macrocellsFree > 0 && o.maxSignal > 0;
+    });
+    if (held - 1 < fixed || held - 1 >= int(b.savedClusterLimit) || smallest == 0 || !room)
+        return false;
+    p.feedbackPresent = true;
+    b.savedClusterLimit = uint16_t(held - 1);
+    return true;
 }
 
 } // namespace vosk

@@ -23,8 +23,8 @@ class EngineReporter;
 // records are the caller's to hand over or free.
 void exportSignals(partition_struct &partition, EqNode &first, uint16_t &count, EngineReporter &reporter);
 
-// The group file's name: the design file name's file-name part cut at its
-// first '.', with ".grp"; empty when the design has no name.
+// The group file's name, beside the input file as every output of the run
+// (PLAdsgn::outputFileName); empty when the design has no name.
 std::string groupFileName(const partition_struct &partition);
 
 // One record per partition block, in block order; the records come in as

@@ -205,12 +205,14 @@ void partition_struct::setBlockLimits() {
         for (block_835_struct &b : blocks) {
             b.faninLimit = b.savedFaninLimit;
             b.maxIoPin = int16_t(b.savedIoPinLimit);
+            b.maxCluster = int16_t(b.savedClusterLimit);
         }
     } else {
         for (block_835_struct &b : blocks) {
             b.savedSignalLimit = uint16_t(b.maxSignal & 0x7F);
             b.savedFaninLimit = uint16_t(b.faninLimit & 0x1FF);
             b.savedIoPinLimit = uint16_t(b.maxIoPin & 0xFF);
+            b.savedClusterLimit = uint16_t(b.maxCluster);
         }
     }
     // 3. Every input takes an I/O pin of its block.

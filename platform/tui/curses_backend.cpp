@@ -4,11 +4,14 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/tui/cp437.h"
@@ -159,6 +162,13 @@ constexpr ControlKey kControlKeys[] = {{"kEND5", "\033[1;5F", key::kCtrlEnd},
                                        {"kPRV5", "\033[5;5~", key::kCtrlPgUp},
                                        {"kNXT5", "\033[6;5~", key::kCtrlPgDn}};
 constexpr int kOwnKeyBase = 0x7000; // curses codes for the sequences we register
+
+// What a terminal too small for the screens shows in their place.
+std::string tooSmallText(DisplaySize size) {
+    return "The terminal is " + std::to_string(size.cols) + "x" + std::to_string(size.rows) +
+           ": the screen needs at least " + std::to_string(kSmallestDisplay.cols) + " columns and " +
+           std::to_string(kSmallestDisplay.rows) + " rows. Make the terminal larger to go on.";
+}
 
 } // namespace
 
@@ -340,10 +350,52 @@ void CursesBackend::drawCell(int row, int col, const Cell &cell) {
     }
 }
 
+DisplaySize CursesBackend::size() const {
+    if (!screen_)
+        return {};
+    set_term(screen_);
+    int rows = 0, cols = 0;
+    getmaxyx(stdscr, rows, cols);
+    return {cols, rows};
+}
+
+// In place of a clipped screen: the text, wrapped at blanks to the width.
+void CursesBackend::showTooSmall() {
+    DisplaySize s = size();
+    erase();
+    std::string text = tooSmallText(s);
+    int row = 0;
+    for (size_t at = 0; at < text.size() && row < s.rows; ++row) {
+        size_t end = std::min(text.size(), at + size_t(std::max(s.cols, 1)));
+        if (end < text.size()) {
+            size_t blank = text.rfind(' ', end);
+            if (blank != std::string::npos && blank > at)
+                end = blank;
+        }
+        mvaddnstr(row, 0, text.c_str() + at, int(end - at));
+        at = text.find_first_not_of(' ', end);
+        if (at == std::string::npos)
+            break;
+    }
+    wnoutrefresh(stdscr);
+    doupdate();
+    shownValid_ = false;
+    tooSmallShown_ = true;
+}
+
 void CursesBackend::present(const Screen &screen) {
-    if (!screen_ || suspended_)
+    if (!screen_ || suspended_ || lent_)
         return;
     set_term(screen_);
+    if (!fits()) {
+        shown_ = screen.cells();
+        showTooSmall();
+        return;
+    }
+    if (tooSmallShown_) {
+        erase();
+        tooSmallShown_ = false;
+    }
     const Screen::Cells &cells = screen.cells();
     for (int r = 0; r < Screen::kRows; ++r)
         for (int c = 0; c < Screen::kCols; ++c) {
@@ -370,19 +422,44 @@ int CursesBackend::readKey() {
     for (;;) {
         wint_t ch = 0;
         int r = wget_wch(stdscr, &ch);
-        if (r == ERR)
+        if (r == ERR) {
+            // A terminal that hung up gives no key ever again: end as its
+            // hang-up would have, had that reached this process (a shell run
+            // from the program, in the foreground then, took it alone).
+            struct pollfd in = {inFd_, POLLIN, 0};
+            if (poll(&in, 1, 0) > 0 && (in.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+                raise(SIGHUP);
+                std::exit(128 + SIGHUP); // the hang-up was ignored
+            }
             return key::kEsc; // input closed: leave whatever waits
+        }
         if (r == KEY_CODE_YES) {
             if (ch == KEY_RESIZE) {
+                if (!fits()) {
+                    showTooSmall();
+                    continue;
+                }
+                if (tooSmallShown_) {
+                    erase();
+                    tooSmallShown_ = false;
+                }
                 for (int row = 0; row < Screen::kRows; ++row)
                     for (int c = 0; c < Screen::kCols; ++c)
                         drawCell(row, c, shown_[size_t(row) * Screen::kCols + size_t(c)]);
                 wnoutrefresh(stdscr);
                 doupdate();
+                shownValid_ = true;
                 continue;
             }
+            // Keys typed while the screen cannot be seen go nowhere.
+            if (tooSmallShown_)
+                continue;
             return translate(int(ch));
         }
+        if (tooSmallShown_)
+            continue;
+        if (ch == 27)
+            return escapeOrAlt();
         if (ch == 127 || ch == 8)
             return key::kBackspace;
         if (ch < 0x80)
@@ -395,8 +472,26 @@ int CursesBackend::readKey() {
     }
 }
 
+// A terminal sends Alt with a letter or a digit as Esc followed at once by
+// that character: the two are one key. Anything else that follows at once
+// is left for the next read, and the Esc stays an Esc.
+int CursesBackend::escapeOrAlt() {
+    wint_t next = 0;
+    wtimeout(stdscr, 0);
+    int r = wget_wch(stdscr, &next);
+    wtimeout(stdscr, -1);
+    if (r == OK) {
+        if (int alt = next < 0x80 ? key::altKey(int(next)) : 0)
+            return alt;
+        unget_wch(wchar_t(next));
+    } else if (r == KEY_CODE_YES) {
+        ungetch(int(next));
+    }
+    return key::kEsc;
+}
+
 void CursesBackend::bell() {
-    if (!screen_ || suspended_)
+    if (!screen_ || suspended_ || lent_)
         return;
     set_term(screen_);
     beep();
@@ -410,8 +505,41 @@ void CursesBackend::invalidate() {
     shownValid_ = false;
 }
 
+// The terminal's own modes (those from before the kit: line input, echo,
+// Ctrl+C an interrupt) and a visible cursor, without leaving the alternate
+// screen the kit draws on.
+void CursesBackend::lend() {
+    if (!screen_ || suspended_ || lent_)
+        return;
+    set_term(screen_);
+    def_prog_mode();
+    curs_set(1);
+    reset_shell_mode();
+    std::fflush(stdout);
+    lent_ = true;
+}
+
+void CursesBackend::reclaim() {
+    if (!screen_ || !lent_)
+        return;
+    set_term(screen_);
+    reset_prog_mode();
+    // A child that ran a full-screen program of its own has left the
+    // alternate screen when that program ended: enter it again (it is
+    // repainted whole anyway).
+    char *enter = tigetstr(const_cast<char *>("smcup"));
+    if (enter != nullptr && enter != reinterpret_cast<char *>(-1)) {
+        putp(enter);
+        std::fflush(stdout);
+    }
+    clearok(curscr, TRUE);
+    lent_ = false;
+    shownValid_ = false;
+    cursorOn_ = -1;
+}
+
 void CursesBackend::suspend() {
-    if (!screen_ || suspended_)
+    if (!screen_ || suspended_ || lent_)
         return;
     set_term(screen_);
     def_prog_mode();

@@ -30,12 +30,18 @@ public:
     bool ok() const { return screen_ != nullptr; }
     bool utf8() const { return utf8_; }
 
+    // The terminal's size; while it is smaller than kSmallestDisplay a note
+    // saying so stands in place of the kit's screens, and key reads drop
+    // what is typed until the terminal has grown again.
+    DisplaySize size() const override;
     void present(const Screen &screen) override;
     int readKey() override;
     void bell() override;
     bool hasColours() const override { return colours_; }
     void suspend() override;
     void resume() override;
+    void lend() override;
+    void reclaim() override;
     void invalidate() override;
 
     // The kit code of a curses key code (exposed for the key-table tests).
@@ -43,6 +49,8 @@ public:
 
 private:
     void registerKeys();
+    int escapeOrAlt();
+    void showTooSmall();
     int pairFor(int fg, int bg);
     void drawCell(int row, int col, const Cell &cell);
 
@@ -52,6 +60,8 @@ private:
     bool colours_ = false;
     bool brightColours_ = false;
     bool suspended_ = false;
+    bool lent_ = false;
+    bool tooSmallShown_ = false;
     std::map<int, int> pairs_;   // fg * 16 + bg -> pair number
     std::map<int, int> extKeys_; // curses code -> kit code
     Screen::Cells shown_{};

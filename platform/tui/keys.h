@@ -18,6 +18,23 @@ inline constexpr int kOther = -1000;
 // The "any other key" entry of a key table.
 inline constexpr int kAnyOther = 9998;
 
+// Alt held with a letter (either case) or a digit: the negative of the PC
+// scan code of that key (Alt+Q -16, Alt+A -30, Alt+Z -44, Alt+1 -120, Alt+0
+// -129); 0 for any other character.
+constexpr int altKey(int ch) {
+    constexpr const char *rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    constexpr int firstScan[] = {16, 30, 44};
+    if (ch >= 'A' && ch <= 'Z')
+        ch += 'a' - 'A';
+    for (int r = 0; r < 3; ++r)
+        for (int i = 0; rows[r][i] != '\0'; ++i)
+            if (rows[r][i] == ch)
+                return -(firstScan[r] + i);
+    if (ch >= '1' && ch <= '9')
+        return -(120 + ch - '1');
+    return ch == '0' ? -129 : 0;
+}
+
 constexpr bool isExtended(int code) {
     return code < 0;
 }

@@ -55,6 +55,7 @@ void Kit::showHint(std::string_view text, std::uint8_t attr) {
     hintWindow_.show(screen_);
     statusWindow_.remove();
     statusUp_ = false;
+    hint_ = {std::string(text.substr(0, 79)), attr};
 }
 
 void Kit::removeStatus() {
@@ -64,15 +65,26 @@ void Kit::removeStatus() {
 
 void Kit::removeHint() {
     hintWindow_.remove();
+    hint_ = {};
+}
+
+// The screen as it stands reaches the terminal first; afterwards every cell
+// is shown again over whatever the child left.
+int Kit::asideFor(const std::function<int()> &run, void (Backend::*give)(), void (Backend::*take)()) {
+    refresh();
+    (backend_.get()->*give)();
+    int result = run();
+    (backend_.get()->*take)();
+    backend_->present(screen_);
+    return result;
 }
 
 int Kit::leaveScreenFor(const std::function<int()> &run) {
-    refresh();
-    backend_->suspend();
-    int result = run();
-    backend_->resume();
-    backend_->present(screen_);
-    return result;
+    return asideFor(run, &Backend::suspend, &Backend::resume);
+}
+
+int Kit::lendScreenFor(const std::function<int()> &run) {
+    return asideFor(run, &Backend::lend, &Backend::reclaim);
 }
 
 int Kit::runChild(const std::string &hostPath, const std::vector<std::string> &args) {
@@ -80,6 +92,15 @@ int Kit::runChild(const std::string &hostPath, const std::vector<std::string> &a
         SpawnResult r = runProgram(hostPath, args);
         return r.started ? r.exitCode : -1;
     });
+}
+
+HintScope::~HintScope() {
+    if (kit_.statusUp())
+        return;
+    if (saved_.text.empty())
+        kit_.removeHint();
+    else
+        kit_.showHint(saved_.text, saved_.attr);
 }
 
 } // namespace vosk::tui

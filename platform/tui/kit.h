@@ -81,6 +81,12 @@ public:
     void showHint(std::string_view text, std::uint8_t attr = 3);
     void removeStatus();
     void removeHint();
+    // The hint line as last shown (empty text when it is down).
+    struct Hint {
+        std::string text;
+        std::uint8_t attr = 3;
+    };
+    const Hint &currentHint() const { return hint_; }
     bool statusUp() const { return statusUp_; }
     Window &statusWindow() { return statusWindow_; }
     Window &hintWindow() { return hintWindow_; }
@@ -88,6 +94,11 @@ public:
     // Gives the terminal to a child program while run() runs, then takes it
     // back with a full repaint; returns what run() returned.
     int leaveScreenFor(const std::function<int()> &run);
+    // Lends the terminal to a child program while run() runs without leaving
+    // the full screen: what the kit shows stays, the child writes into it
+    // (as a DOS program writes over its caller's screen); then the kit takes
+    // the terminal back and repaints every cell.
+    int lendScreenFor(const std::function<int()> &run);
     // Runs a program (platform starter, no shell) with the terminal its own;
     // the screen comes back repainted. The child's exit code, -1 when it did
     // not start.
@@ -150,6 +161,7 @@ public:
     static const KeyBinding menuKeys[];
 
 private:
+    int asideFor(const std::function<int()> &run, void (Backend::*give)(), void (Backend::*take)());
     void openMenu(Form &menu, Form &parent, int parentItem);
     void closeMenu();
     void markChanged(Field &field);
@@ -161,6 +173,21 @@ private:
     bool onTerminal_ = false;
     Window statusWindow_, hintWindow_;
     bool statusUp_ = false;
+    Hint hint_;
+};
+
+// Puts the hint line back as it stood when the scope began (the hint of the
+// level the user returns to), unless a status message is on the line then.
+class HintScope {
+public:
+    explicit HintScope(Kit &kit) : kit_(kit), saved_(kit.currentHint()) {}
+    ~HintScope();
+    HintScope(const HintScope &) = delete;
+    HintScope &operator=(const HintScope &) = delete;
+
+private:
+    Kit &kit_;
+    Kit::Hint saved_;
 };
 
 } // namespace vosk::tui

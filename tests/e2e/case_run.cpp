@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,6 +100,12 @@ RunResult runCase(const Case &c, const fs::path &scratch, const RunOptions &opti
     fs::create_directories(scratch / "work");
     for (const auto &r : c.removals)
         fs::remove(scratch / "work" / r);
+    for (const auto &f : c.fifos)
+        mkfifo((scratch / "work" / f).c_str(), 0644);
+    RunResult r;
+    for (const auto &k : c.checks)
+        if (k.kind == "file-unchanged")
+            r.before[k.target] = readFile(scratch / "work" / k.target);
     writeFile(scratch / "stdin", c.stdinText, false);
 
     std::vector<std::string> args = c.argv;
@@ -139,12 +146,12 @@ RunResult runCase(const Case &c, const fs::path &scratch, const RunOptions &opti
         execv(argv[0], argv.data());
         _exit(127);
     }
-    RunResult r;
     int status = 0;
     rusage usage{};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+    const int limit = options.timeoutSeconds < 0 ? c.timeLimit : options.timeoutSeconds;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit);
     while (wait4(pid, &status, WNOHANG, &usage) == 0) {
-        if (options.timeoutSeconds > 0 && std::chrono::steady_clock::now() > deadline) {
+        if (limit > 0 && std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             wait4(pid, &status, 0, &usage);
             break;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,10 +18,11 @@ struct RunResult {
     int exitCode = -1;
     std::string out, err;
     double cpuSeconds = 0; // user and system time of the program
+    std::map<std::string, std::string> before; // the files of file-unchanged checks as laid out
 };
 
 struct RunOptions {
-    int timeoutSeconds = 120; // 0: no limit
+    int timeoutSeconds = -1; // -1: the case's own limit, 0: no limit
     // Set before the case's own settings, which win.
     std::vector<std::pair<std::string, std::string>> env;
 };

@@ -169,13 +169,21 @@ std::vector<Case> loadCaseFile(const std::string &path, std::string &error) {
             c.sigintIgnored = true;
         } else if (word == "remove") {
             c.removals.push_back(rest);
+        } else if (word == "fifo") {
+            c.fifos.push_back(rest);
+        } else if (word == "time-limit") {
+            c.timeLimit = std::stoi(rest);
         } else if (word == "env") {
             size_t eq = rest.find('=');
             c.env.emplace_back(rest.substr(0, eq), eq == std::string::npos ? "" : decodeEscapes(rest.substr(eq + 1)));
         } else if (word == "unsetenv") {
             c.env.emplace_back(rest, std::string("\x01"));
         } else if (word == "run") {
+            // "\s" in an argument is a blank within it.
             c.argv = splitWords(rest);
+            for (std::string &a : c.argv)
+                for (size_t at; (at = a.find("\\s")) != std::string::npos;)
+                    a.replace(at, 2, " ");
         } else if (word == "file-size-limit") {
             c.fileSizeLimit = std::stoll(rest);
         } else if (word == "stdin") {
@@ -190,7 +198,8 @@ std::vector<Case> loadCaseFile(const std::string &path, std::string &error) {
                 {word, rest.substr(0, sp2), sp2 == std::string::npos ? "" : decodeEscapes(rest.substr(sp2 + 1))});
         } else if (word == "file-has" || word == "file-lacks" || word == "file-exists" || word == "file-absent" ||
                    word == "file-starts" || word == "file-ends" || word == "file-is" || word == "file-matches" ||
-                   word == "dir-empty" || word == "dir-is" || word == "file-jedec" || word == "file-jedutil") {
+                   word == "dir-empty" || word == "dir-is" || word == "file-jedec" || word == "file-jedutil" ||
+                   word == "file-unchanged") {
             size_t sp2 = rest.find(' ');
             std::string target = rest.substr(0, sp2);
             std::string text = sp2 == std::string::npos ? "" : decodeEscapes(rest.substr(sp2 + 1));

@@ -28,11 +28,13 @@ struct Case {
     std::string layout = "run-dir"; // run-dir | bare | voskan | tree
     std::vector<FileSetup> files;
     std::vector<std::string> removals; // files removed after the layout, relative to the work directory
+    std::vector<std::string> fifos;    // FIFOs made after the files, relative to the work directory
     std::vector<std::pair<std::string, std::string>> env; // value "\x01" = unset
     std::vector<std::string> argv;                        // argv[0] is the program name in the runnable tree
     std::string stdinText;
     bool sigintIgnored = false; // start the program with SIGINT ignored
     long long fileSizeLimit = -1; // bytes any one file of the run may grow to; -1: no limit
+    int timeLimit = 120;          // seconds before the run is killed
     std::vector<Check> checks;
 };
 

@@ -64,6 +64,9 @@ public:
                     for (const std::string &n : names)
                         listed += (listed.empty() ? "" : " ") + n;
                     EXPECT_EQ(listed, k.text) << p;
+                } else if (k.kind == "file-unchanged") {
+                    EXPECT_TRUE(exists) << p;
+                    EXPECT_TRUE(body == r.before[k.target]) << p << " changed by the run:\n" << body.substr(0, 400);
                 } else if (k.kind == "file-exists") {
                     EXPECT_TRUE(exists) << p;
                 } else if (k.kind == "file-absent") {

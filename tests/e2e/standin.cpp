@@ -13,15 +13,19 @@
 //                      (after -lis when there is one)
 //   write FILE TEXT    append TEXT and a line end to FILE
 //   exec N             run its own argument N with the arguments after it
+//   cd DIR             change the current directory
+//   sleep MS           wait MS milliseconds
 #include "common/handoff/handoff_writer.h"
 #include "platform/text.h"
 
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -97,6 +101,11 @@ int main(int argc, char **argv) {
             std::ofstream(target, std::ios::app) << textAfter(0) << '\n';
         } else if (w[0] == "write" && w.size() > 1) {
             std::ofstream(w[1], std::ios::app) << textAfter(1) << '\n';
+        } else if (w[0] == "cd" && w.size() > 1) {
+            if (chdir(w[1].c_str()) != 0)
+                return 3;
+        } else if (w[0] == "sleep" && w.size() > 1) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::stol(w[1])));
         } else if (w[0] == "exec" && w.size() > 1) {
             size_t n = std::stoul(w[1]);
             if (n >= 1 && n < size_t(argc)) {

@@ -62,10 +62,17 @@ void assignPins(Architecture &a) {
     a.clockPin = d.clock;
 }
 
-// Record r of a block serves macrocells 2r and 2r + 1. With two macrocells per
-// pin it also takes pin r and its input register; with one macrocell per pin
-// it takes pins 2r and 2r + 1. Configuration 0 passes the three default
-// inputs; configuration k (1..3) puts the fourth input on port k - 1 instead.
+// Two macrocells per pin (the two-fuse I/O feedback form, feedback type 23):
+// record r of a block serves macrocells 2r and 2r + 1, pin r and its input
+// register, on three ports. Configuration 0 passes the three default inputs
+// (input register, macrocell 2r, macrocell 2r + 1); configuration k (1..3)
+// puts the pin on port k - 1 instead, the port its feedback code k - 1 names.
+//
+// One macrocell per pin (the one-fuse form, feedback type 24): record p
+// serves I/O cell p alone, its pin and its macrocell, on two ports. The cell's
+// one I/O feedback fuse chooses between the two configurations: clear puts
+// the pin on port 0 and the macrocell on port 1, set the other way round, so
+// a pin on port 0 (code 1) and a macrocell on port 1 (code 2) both read "clear".
 void buildInputMultiplexers(Architecture &a) {
     const Description &d = a.d;
     if (d.macrocells % d.ioPins != 0 || d.macrocells % 2 != 0)
@@ -75,33 +82,44 @@ void buildInputMultiplexers(Architecture &a) {
         fail(d, "two macrocells per pin come with input registers in this family");
     if (a.macrocellsPerIoPin != 1 && a.macrocellsPerIoPin != 2)
         fail(d, "one or two macrocells per I/O pin");
-    a.recordsPerBlock = d.macrocells / 2;
-    a.portsPerBlock = a.recordsPerBlock * a.portsPerRecord;
+    if (a.macrocellsPerIoPin == 1 && d.inputRegisters)
+        fail(d, "one macrocell per pin comes without input registers in this family");
     const int P = d.ioPins;
-    for (int r = 0; r < a.recordsPerBlock; ++r) {
-        std::vector<int> defaults, inputs;
-        int extra = 0;
-        if (a.macrocellsPerIoPin == 2) {
-            defaults = {8000 + P + r, 2 * r, 2 * r + 1};
-            extra = 8000 + r;
-            inputs = {2 * r, 2 * r + 1, 8000 + r, 8000 + P + r};
-        } else {
-            defaults = {8000 + 2 * r, 2 * r, 2 * r + 1};
-            extra = 8000 + 2 * r + 1;
-            inputs = {2 * r, 2 * r + 1, 8000 + 2 * r, 8000 + 2 * r + 1};
+    if (a.macrocellsPerIoPin == 2) {
+        a.feedbackType = 23;
+        a.recordsPerBlock = d.macrocells / 2;
+        a.portsPerRecord = 3;
+        for (int r = 0; r < a.recordsPerBlock; ++r) {
+            const std::vector<int> defaults{8000 + P + r, 2 * r, 2 * r + 1};
+            const int pin = 8000 + r;
+            ImxRecord rec;
+            rec.inputs = {2 * r, 2 * r + 1, pin, 8000 + P + r};
+            rec.ports.assign(a.portsPerRecord, {});
+            for (int config = 0; config <= a.portsPerRecord; ++config)
+                for (int j = 0; j < a.portsPerRecord; ++j)
+                    rec.ports[j].push_back(config == j + 1 ? pin : defaults[j]);
+            a.records.push_back(rec);
         }
-        ImxRecord rec;
-        rec.inputs = inputs;
-        rec.ports.assign(a.portsPerRecord, {});
-        for (int config = 0; config <= a.portsPerRecord; ++config)
-            for (int j = 0; j < a.portsPerRecord; ++j)
-                rec.ports[j].push_back(config == j + 1 ? extra : defaults[j]);
-        a.records.push_back(rec);
+        for (int c = 0; c < d.macrocells; ++c)
+            a.feedbackRecord.push_back(c / 2);
+        for (int p = 0; p < P; ++p)
+            a.recordOfPin.push_back(p);
+    } else {
+        a.feedbackType = 24;
+        a.recordsPerBlock = P;
+        a.portsPerRecord = 2;
+        for (int p = 0; p < P; ++p) {
+            ImxRecord rec;
+            rec.inputs = {p, 8000 + p};
+            rec.ports = {{8000 + p, p}, {p, 8000 + p}};
+            a.records.push_back(rec);
+        }
+        for (int c = 0; c < d.macrocells; ++c)
+            a.feedbackRecord.push_back(c);
+        for (int p = 0; p < P; ++p)
+            a.recordOfPin.push_back(p);
     }
-    for (int c = 0; c < d.macrocells; ++c)
-        a.feedbackRecord.push_back(c / 2);
-    for (int p = 0; p < P; ++p)
-        a.recordOfPin.push_back(a.macrocellsPerIoPin == 2 ? p : p / 2);
+    a.portsPerBlock = a.recordsPerBlock * a.portsPerRecord;
 }
 
 int sharedLines(uint64_t x, uint64_t y) {

@@ -60,6 +60,7 @@ struct Architecture {
 
     // Cells and input multiplexers.
     int macrocellsPerIoPin = 0;
+    int feedbackType = 23; // 23: three-port records, two I/O feedback fuses; 24: two ports, one fuse
     int recordsPerBlock = 0;
     int portsPerRecord = 3;
     int portsPerBlock = 0;
@@ -68,7 +69,7 @@ struct Architecture {
     std::vector<int> recordOfPin;    // per I/O position
 
     // Switch matrix. Sources are the IMX ports of all blocks, numbered
-    // (block * records + record) * 3 + port, followed by the dedicated inputs.
+    // (block * records + record) * ports + port, followed by the dedicated inputs.
     int sourceCount = 0;
     std::vector<int> sourceOfDedicated;        // per dedicated input, -1 when not an input
     std::vector<std::vector<int>> csmLine;     // [line][choice] -> source

@@ -10,7 +10,6 @@
 namespace vosk::devgen {
 namespace {
 
-constexpr int kFeedbackType = 23;   // three ports per input-multiplexer record
 constexpr int kSyncClusterPts = 4;  // cluster rows 1-4
 constexpr int kAsyncClusterPts = 2; // rows 1 and 2 carry the clock and set/reset terms
 constexpr int kXorGroupPts = 1;     // row 0: XOR term or a single product term
@@ -171,7 +170,7 @@ std::string writeRoutingFile(const Architecture &a) {
     writePinTable(out, a);
     out.comment("pins, feedback type, I/O pins per block, output-switch lists, switch copies, "
                 "output tables, blocks, IMX tables, MUX types, output-enable data sets");
-    out.numbers({d.pins, kFeedbackType, d.ioPins, d.macrocells + d.ioPins, d.blocks, d.blocks, d.blocks, 1, 1, 0});
+    out.numbers({d.pins, a.feedbackType, d.ioPins, d.macrocells + d.ioPins, d.blocks, d.blocks, d.blocks, 1, 1, 0});
     writePinRecords(out, a);
     writeOutputLists(out, a);
     writeSwitchMatrix(out, a);

@@ -23,6 +23,17 @@ void PLAdsgn::setHeader(Header which, std::string_view text) {
     slot = std::string(text);
 }
 
+std::string PLAdsgn::outputFileName(std::string_view extension) const {
+    const char *input = header(kInputFileName);
+    const char *name = header(kDesignFileName);
+    // A design file name without a name of its own ("/") leaves the input's.
+    if (!name || fileStem(name).empty())
+        name = input;
+    if (!name || fileStem(name).empty())
+        return "";
+    return designOutputName(input ? input : "", name, extension);
+}
+
 int readToolLine(PLAdsgn &design) {
     const char *inputName = design.header(PLAdsgn::kInputFileName);
     std::optional<std::string> hostPath = inputName ? dosToHostPath(inputName) : std::nullopt;

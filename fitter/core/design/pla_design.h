@@ -223,6 +223,11 @@ public:
     const char *header(Header which) const;
     void setHeader(Header which, std::string_view text);
 
+    // The name of an output file of the run: beside the input file, named
+    // after the design file name (the input file's when there is none) up to
+    // its first '.', with the extension. Empty without an input file.
+    std::string outputFileName(std::string_view extension) const;
+
     // Origin byte: bit 0 ".type fr"; bits 1-7 the origin value (1: made by
     // another tool).
     bool typeFr() const { return origin & 1u; }

@@ -6,6 +6,11 @@
 #include "fitter/core/messages/msgsys.h"
 
 #include "platform/dos_path.h"
+#include "platform/file_identity.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -31,6 +36,7 @@ MsgSys::MsgSys(std::FILE *log) : log_(log), attached_(log != nullptr) {}
 // completed still fails the run.
 MsgSys::~MsgSys() {
     closing_ = true;
+    releaseLog();
     if (msgFile_)
         std::fclose(msgFile_);
     std::FILE *log = log_;
@@ -89,37 +95,132 @@ bool MsgSys::openTemporaryLog() {
 }
 
 int MsgSys::openLogFile(const char *name) {
+    const int result = holdLogFile(name);
+    if (result == 0)
+        releaseLog();
+    return result;
+}
+
+namespace {
+
+// The log file opened for writing as it is: made when it does not exist,
+// never emptied here.
+std::FILE *openWithoutEmptying(const std::string &host, bool &created) {
+    created = false;
+    int fd = ::open(host.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        created = fd >= 0;
+    }
+    if (fd < 0)
+        return nullptr;
+    std::FILE *f = ::fdopen(fd, "w"); // fdopen empties nothing
+    if (f == nullptr) {
+        ::close(fd);
+        if (created)
+            ::unlink(host.c_str());
+    }
+    return f;
+}
+
+} // namespace
+
+int MsgSys::holdLogFile(const char *name) {
     if (attached_) {
         builtin(5).endMessage();
         return -1;
     }
     std::FILE *f = stdout;
+    std::FILE *target = stdout;
     std::string fileName = "standard output";
     if (name) {
         fileName = name;
         const std::string host = dosToHostPath(name).value_or(std::string());
-        f = host.empty() ? nullptr : std::fopen(host.c_str(), "w");
+        bool created = false;
+        f = host.empty() ? nullptr : openWithoutEmptying(host, created);
         if (!f) {
             builtin(6).putText(name).endMessage();
             return 1;
         }
+        held_ = open_memstream(&heldText_, &heldSize_);
+        if (!held_) {
+            std::fclose(f);
+            if (created)
+                ::unlink(host.c_str());
+            builtin(4).endMessage();
+            return 1;
+        }
+        heldLog_ = f;
+        heldLogPath_ = host;
+        heldLogCreated_ = created;
+        target = held_;
     }
     if (!tempLogPath_.empty() && log_) {
         std::fflush(log_);
         std::rewind(log_);
         for (int c; (c = std::fgetc(log_)) != EOF;)
-            std::fputc(c, f);
+            std::fputc(c, target);
+        // A log named like the temporary log is that file: it stays.
+        const bool same = f != stdout && namesOpenFile(tempLogPath_, fileno(f));
         std::fclose(log_);
-        std::remove(tempLogPath_.c_str());
+        if (!same)
+            std::remove(tempLogPath_.c_str());
         tempLogPath_.clear();
     }
-    log_ = f;
+    log_ = target;
     logName_ = fileName;
     attached_ = true;
-    if (std::fflush(f) != 0)
+    if (std::fflush(target) != 0)
         logWriteFailed(errno);
     checkLog();
     return 0;
+}
+
+bool MsgSys::heldLogIs(const std::string &hostPath) const {
+    return heldLog_ != nullptr && namesOpenFile(hostPath, fileno(heldLog_));
+}
+
+void MsgSys::releaseLog() {
+    if (!held_)
+        return;
+    std::fflush(held_);
+    std::FILE *f = heldLog_;
+    heldLog_ = nullptr;
+    // Only now is an older log emptied: every file the run reads is known
+    // by now, and none of them is this one.
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode))
+        (void)!ftruncate(fileno(f), 0);
+    const bool written = heldSize_ == 0 || std::fwrite(heldText_, 1, heldSize_, f) == heldSize_;
+    freeHold();
+    log_ = f;
+    if (!written || std::fflush(f) != 0)
+        logWriteFailed(errno);
+    checkLog();
+}
+
+void MsgSys::refuseHeldLog() {
+    if (!held_)
+        return;
+    std::fflush(held_);
+    if (heldSize_ != 0)
+        std::fwrite(heldText_, 1, heldSize_, stdout);
+    freeHold();
+    std::fclose(heldLog_);
+    heldLog_ = nullptr;
+    if (heldLogCreated_)
+        ::unlink(heldLogPath_.c_str());
+    log_ = stdout;
+    logName_ = "standard output";
+    std::fflush(stdout);
+}
+
+void MsgSys::freeHold() {
+    std::fclose(held_);
+    held_ = nullptr;
+    std::free(heldText_);
+    heldText_ = nullptr;
+    heldSize_ = 0;
 }
 
 MsgSys &MsgSys::logText(const char *text) {

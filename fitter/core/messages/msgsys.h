@@ -60,6 +60,18 @@ public:
 
     int openMessageFile(const std::string &path, char programLetter);
     int openLogFile(const char *name); // null: standard output
+    // A named log in two steps, so that opening it empties no file the run
+    // still has to read: holdLogFile opens the file without emptying it and
+    // keeps the messages in memory meanwhile; heldLogIs tells whether a file
+    // is that log; releaseLog empties it and writes the messages out (the
+    // process's end does it too); refuseHeldLog leaves the file as it was
+    // (removed when the hold made it) and puts the messages on standard
+    // output, which is the log from then on. openLogFile is both at once,
+    // and without a name (standard output) nothing is held.
+    int holdLogFile(const char *name);
+    bool heldLogIs(const std::string &hostPath) const;
+    void releaseLog();
+    void refuseHeldLog();
     // The log the driver is about to attach (empty: standard output); the
     // failure to open the temporary log names it, since that log stays empty.
     void setRequestedLogName(const std::string &name) { requestedLog_ = name; }
@@ -96,6 +108,7 @@ private:
     void newLine();
     void put(const char *text, size_t len);
     bool openTemporaryLog();
+    void freeHold();
     int failOpen(uint16_t builtinNumber, const std::string &path, std::FILE *f);
     void flushAll();
     void checkLog();
@@ -106,6 +119,13 @@ private:
     std::FILE *msgFile_ = nullptr;
     std::FILE *log_ = nullptr;
     std::string tempLogPath_; // empty: no temporary log
+    // The named log while its messages are held.
+    std::FILE *heldLog_ = nullptr; // the log file, open but not yet written
+    std::string heldLogPath_;      // its host path
+    bool heldLogCreated_ = false;  // the hold made the file
+    std::FILE *held_ = nullptr;    // the messages meanwhile, in memory
+    char *heldText_ = nullptr;
+    size_t heldSize_ = 0;
     std::string logName_;     // how a write failure names the log
     std::string requestedLog_;
     std::string tempDir_; // empty: the working directory

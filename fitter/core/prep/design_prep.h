@@ -83,8 +83,8 @@ const char *defaultClockName(PrepContext &ctx, int32_t &pinNode);
 int addDefaultGlobalClock(PrepContext &ctx);
 
 // ---- Design-source dump ---------------------------------------------------
-// Writes "<design>.pds" into the working directory; the name is the design
-// file name (else the input file name) without directory and extension.
+// Writes "<design>.pds" beside the input file, as every output of the run
+// (PLAdsgn::outputFileName).
 void writeDesignSource(const PLAdsgn &design);
 // The name writeDesignSource uses; empty when the design names no file.
 std::string designSourceFileName(const PLAdsgn &design);

@@ -265,11 +265,7 @@ private:
 } // namespace
 
 std::string designSourceFileName(const PLAdsgn &design) {
-    auto stem = [](const char *name) { return name ? fileStem(name) : std::string(); };
-    std::string base = stem(design.header(PLAdsgn::kDesignFileName));
-    if (base.empty())
-        base = stem(design.header(PLAdsgn::kInputFileName));
-    return base.empty() ? "" : base + ".pds";
+    return design.outputFileName(".pds");
 }
 
 void writeDesignSource(const PLAdsgn &design) {

@@ -208,19 +208,20 @@ void placeClocksOnPins(PrepContext &ctx) {
         design.clocks.deleteElement(ci);
 }
 
-// The host path of the placement file, and whether the user named it.
-std::pair<std::optional<std::string>, bool> placementFilePath(const PLAdsgn &design) {
-    const std::optional<std::string> &given = design.options.placementFileName;
-    const bool named = given.has_value() && !given->empty();
-    return {dosToHostPath(named ? *given : kDefaultFileName), named};
-}
-
 } // namespace
+
+std::string preplacementFileName(const PLAdsgn &design) {
+    if (!design.options.placementFromFile())
+        return "";
+    const std::optional<std::string> &given = design.options.placementFileName;
+    return given && !given->empty() ? *given : kDefaultFileName;
+}
 
 void readPreplacementFile(PrepContext &ctx) {
     PLAdsgn &design = ctx.design;
     if (design.options.placementFromFile()) {
-        auto [path, named] = placementFilePath(design);
+        const std::optional<std::string> path = dosToHostPath(preplacementFileName(design));
+        const bool named = design.options.placementFileName && !design.options.placementFileName->empty();
         if (path && TextLineReader(*path).isOpen()) {
             PlacementFileReader reader(ctx, *path);
             reader.readNumbers();

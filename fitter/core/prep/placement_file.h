@@ -18,6 +18,9 @@ namespace vosk {
 // 5047, a missing default one is silent), then places the gclock entries on
 // their pins unless "U=" is 1 or 2.
 void readPreplacementFile(PrepContext &ctx);
+// The placement file that "+P" reads, as named ("fitr.plc" when no name was
+// given); empty without "+P".
+std::string preplacementFileName(const PLAdsgn &design);
 
 // Second step: applies the "U=" value to every PinNode (and with 1 or 2
 // floats every gclock entry); trailing blanks and tabs always leave the

@@ -81,8 +81,8 @@ int buildTermSets(PLAinput &reader); // 1: the set-table guard
 // call it between designs.
 void releaseProductTermStorage();
 
-// The JEDEC file name made from a header or file name: cut at the first '.'
-// of its file-name part, ".JED" appended.
-std::string jedecFileName(const std::string &name);
+// The JEDEC file name made from a header or file name: beside the input
+// file, the name's file-name part cut at its first '.', ".JED" appended.
+std::string jedecFileName(const std::string &inputFile, const std::string &name);
 
 } // namespace vosk

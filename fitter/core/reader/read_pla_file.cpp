@@ -13,8 +13,8 @@
 
 namespace vosk {
 
-std::string jedecFileName(const std::string &name) {
-    return outputFileName(name, ".JED");
+std::string jedecFileName(const std::string &inputFile, const std::string &name) {
+    return designOutputName(inputFile, name, ".JED");
 }
 
 int readPlaFile(PLAinput &reader, PLAdsgn &design) {
@@ -38,7 +38,8 @@ int readPlaFile(PLAinput &reader, PLAdsgn &design) {
     if (!design.header(PLAdsgn::kDesignFileName))
         design.setHeader(PLAdsgn::kDesignFileName, input);
     const char *jedec = design.header(PLAdsgn::kJedecFileName);
-    design.setHeader(PLAdsgn::kJedecFileName, jedecFileName(jedec ? jedec : design.header(PLAdsgn::kDesignFileName)));
+    design.setHeader(PLAdsgn::kJedecFileName,
+                     jedecFileName(input, jedec ? jedec : design.header(PLAdsgn::kDesignFileName)));
     return result;
 }
 

@@ -3,7 +3,8 @@
 // and node tables, the fuse body along the fuse form's row walk, the E, C
 // and U fields, ETX and the transmission checksum over the bytes as
 // composed. Only then are the JEDEC file and the placement file written,
-// each whole under a temporary name, and renamed into place.
+// each whole under a temporary name, and renamed into place; the placement
+// file also where the JEDEC file is not kept.
 
 #include "fitter/output/jedec/jedec_writer.h"
 
@@ -72,6 +73,7 @@ private:
     void writeBody();
     void writeEField();
     void writeChecksums();
+    bool writePlacement(const std::string &plcName);
     bool keep(const std::string &plcName);
 
     asm_fuse_form &form_;
@@ -248,20 +250,30 @@ void JedecWriter::writeChecksums() {
     line(text);
 }
 
-// The JEDEC file first, so a failed rename never leaves a new placement
-// file; a placement file that cannot be written takes the JEDEC file with it.
+// The placement file is complete once it is composed, with the header: it is
+// written whatever becomes of the JEDEC file, which a failed write, a counted
+// error or a device without JEDEC output deletes; only a JEDEC file that
+// cannot take the place of its name (the open of the original) comes before
+// the placement file. One that cannot be written takes the JEDEC file with it.
+bool JedecWriter::writePlacement(const std::string &plcName) {
+    if (writeAndCommit(*placementFile_, placement_) == WriteResult::kDone)
+        return true;
+    removeJedecFile();
+    msgSys().overrideSeverity(SEV_FATAL).msg(5047).putString(plcName).apply(endMsg);
+    return false;
+}
+
 bool JedecWriter::keep(const std::string &plcName) {
     const WriteResult jedec = writeAndCommit(*jedecFile_, out_);
     if (jedec != WriteResult::kDone) {
         msgSys().msg(jedec == WriteResult::kWriteFailed ? 4508 : 4503).apply(endMsg);
         removeJedecFile();
+        if (jedec == WriteResult::kWriteFailed)
+            writePlacement(plcName);
         return false;
     }
-    if (writeAndCommit(*placementFile_, placement_) != WriteResult::kDone) {
-        removeJedecFile();
-        msgSys().overrideSeverity(SEV_FATAL).msg(5047).putString(plcName).apply(endMsg);
+    if (!writePlacement(plcName))
         return false;
-    }
     msgSys().msg(4534).putString(form_.jedecName).apply(endMsg);
     if (!writeBsdFile(form_))
         removeDescription();
@@ -290,7 +302,7 @@ bool JedecWriter::run() {
     }
     writeJedecHeader();
     copyCellFuses();
-    const std::string plcName = outputFileName(placementSourceName(parsed_), ".plc");
+    const std::string plcName = parsed_.outputFileName(".plc");
     const std::optional<std::string> plcHost = dosToHostPath(plcName);
     if (plcHost) {
         placementPath_ = findCaseInsensitive(*plcHost);
@@ -310,9 +322,9 @@ bool JedecWriter::run() {
     if (msgSys().errorCount() == 0 && dev_.phyLastValue() != 0)
         return keep(plcName);
     jedecFile_.reset();
-    placementFile_.reset();
     removeJedecFile();
-    msgSys().msg(dev_.phyLastValue() == 0 ? 4551 : 4531).apply(endMsg);
+    if (writePlacement(plcName))
+        msgSys().msg(dev_.phyLastValue() == 0 ? 4551 : 4531).apply(endMsg);
     return false;
 }
 

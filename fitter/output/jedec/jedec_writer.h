@@ -1,8 +1,9 @@
 // The JEDEC fuse map <design>.JED (JESD3) and, with it, the placement file
 // <design>.plc. Both are composed in memory and written whole under a
-// temporary name; they are renamed into place only when the JEDEC file is
-// kept (no error counted, JEDEC output enabled), the JEDEC file first. When
-// no new JEDEC file is kept, none of that name remains.
+// temporary name, then renamed into place. The JEDEC file is kept only when
+// no error is counted and JEDEC output is enabled; when no new one is kept,
+// none of that name remains. The placement file, complete once composed, is
+// written all the same.
 #pragma once
 
 #include <cstdint>
@@ -50,8 +51,9 @@ std::string writePlacementFile(std::string &jedec, asm_fuse_form &form, const st
 // code from its model; true when written (message 9501).
 bool writeBsdFile(asm_fuse_form &form);
 
-// Writes the JEDEC file and the placement file of the assembled fuse map;
-// true when the JEDEC file was kept (message 4534), which the boundary-scan
+// Writes the JEDEC file and the placement file of the assembled fuse map
+// (the placement file also when the JEDEC file is not kept, once its
+// writing began); true when the JEDEC file was kept (message 4534), which the boundary-scan
 // description then follows. An older description of a JEDEC file this run
 // removes or replaces goes unless a new one is written. The fuse form's
 // design must be set; banner heads both files.

@@ -95,8 +95,9 @@ private:
     bool prepare(uint16_t runStatus);
     void writeHeader();
     void writeOptions();
-    void writeKey();
-    void writeFiles();
+    // Both end with the files; true when the report file was written.
+    bool writeKey();
+    bool writeFiles();
 
     // Summaries.
     void buildLookups();

@@ -60,9 +60,10 @@ void REPORT::write(uint16_t runStatus) {
         setPercentages();
         rptStream.clear();
     }
-    writeKey();
+    const bool written = writeKey();
     std::fflush(nullptr);
-    msgSys().msg(8016).apply(endMsg);
+    if (written)
+        msgSys().msg(8016).apply(endMsg);
     msgSys().logText("\n");
 }
 
@@ -87,8 +88,8 @@ bool REPORT::prepare(uint16_t runStatus) {
 
     const char *name = in.design->header(PLAdsgn::kDesignFileName);
     designName = name ? name : "";
-    rptPath = outputFileName(designName, ".rpt");
-    talPath = outputFileName(designName, ".tal");
+    rptPath = in.design->outputFileName(".rpt");
+    talPath = in.design->outputFileName(".tal");
     filesOpen = true;
 
     clockUseRecords.assign(size_t(blockCount), BlockClockUse{});
@@ -136,7 +137,7 @@ void REPORT::writeOptions() {
     line("  Run Time Upper Bound in 15 minutes", std::to_string(o.runTimeLimit()));
 }
 
-void REPORT::writeKey() {
+bool REPORT::writeKey() {
     const device &dev = *in.dev;
     const bool inputRegisters = dev.hasInputRegisters();
     std::string &out = rptStream;
@@ -212,25 +213,27 @@ void REPORT::writeKey() {
     completion += type == 5 ? "%%% Fitting process is successful %%%\n" : "%%% Fitting process is unsuccessful %%%\n";
     out += completion;
     msgSys().logText(completion);
-    writeFiles();
+    return writeFiles();
 }
 
 // Both files whole, or neither half: a file that cannot be written loses any
 // older file of its name too, so no stale report is taken for this run's.
-void REPORT::writeFiles() {
+bool REPORT::writeFiles() {
     if (!filesOpen)
-        return;
+        return false;
     auto writeOne = [](const std::string &dosName, const std::string &text) {
         const std::optional<std::string> host = dosToHostPath(dosName);
         if (host && writeWholeFile(*host, withCrLf(text)))
-            return;
+            return true;
         if (host)
             removeStaleTarget(*host);
         msgSys().msg(9002).putString(dosName).apply(endMsg);
+        return false;
     };
-    writeOne(rptPath, rptStream);
+    const bool written = writeOne(rptPath, rptStream);
     writeOne(talPath, talStream);
     filesOpen = false;
+    return written;
 }
 
 } // namespace vosk

@@ -292,7 +292,7 @@ bool writeDetailReportFile(PlaceRouteEngine &engine, int16_t code, const std::st
     int32_t inputs = 0, placed = 0;
     writeDetailReport(engine, text, code, lastText, reason, inputs, placed, 1);
     EngineOutFile file;
-    const std::string name = PlaceRouteEngine::engineFileName(engine.designName, ".prd");
+    const std::string name = PlaceRouteEngine::engineFileName(engine.inputFile, engine.designName, ".prd");
     if (file.open(name)) {
         file.write(text);
         if (file.close())

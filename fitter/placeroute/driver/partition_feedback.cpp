@@ -1,6 +1,9 @@
-// The engine's answer to the partition after a place and route that ran too
-// long: the block whose routing failed most often gets a fan-in limit one
-// below the signals that now enter it, which the next partitioning takes.
+// The engine's answer to the partition after a place and route that did not
+// complete. After a search that ran too long, the block whose routing failed
+// most often gets a fan-in limit one below the signals that now enter it. A
+// search that ended on a block the complete arrangement search found unable
+// to hold its signals' product terms gives that block one cluster fewer. The
+// next partitioning takes the limit.
 
 #include "fitter/partition/engine_feedback.h"
 #include "fitter/placeroute/model/device.h"
@@ -10,8 +13,14 @@ namespace vosk {
 
 bool VOSK_Device::feedBackToPartitioner() {
     EngineReporter &reporter = engine_->reporter;
-    if (engine_->partition == nullptr || limitExceeded != 1 || blocks.empty())
+    if (engine_->partition == nullptr || blocks.empty())
         return false;
+    if (limitExceeded != 1) {
+        for (int b = 0; b < blockCount() && b < static_cast<int>(blockSearchState.size()); ++b)
+            if (blockSearchState[static_cast<size_t>(b)] == 2)
+                return lowerBlockClusterLimit(*engine_->partition, static_cast<int16_t>(b));
+        return false;
+    }
     // The largest routing counter; the first such block, block 0 when all are equal.
     int chosen = 0;
     for (int b = 1; b < blockCount(); ++b)

@@ -22,7 +22,7 @@ EngineSetup initPlaceRoute(PlaceRouteEngine &engine, const std::string &dataDire
 
     engine.designName = designFile;
     if (engine.switches.on(0)) {
-        std::string listing = PlaceRouteEngine::engineFileName(designFile, ".out");
+        std::string listing = PlaceRouteEngine::engineFileName(engine.inputFile, designFile, ".out");
         if (engine.confirmCreate(listing, stdin, stdout) == CreateAnswer::Refused)
             return EngineSetup::Refused;
         engine.debugStream.open(listing);

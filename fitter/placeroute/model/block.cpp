@@ -283,6 +283,7 @@ void PLD_BLK::resetTables() {
             fill(table, -1);
     ownSignals.clear();
     inputSignals.clear();
+    unarrangeable.clear();
     for (MacrocellSlot &slot : macrocells)
         slot.reset();
     fill(oeSlotTerm, -1);

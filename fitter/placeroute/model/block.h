@@ -190,6 +190,9 @@ public:
     // holds a macrocell twice, so its capacity stays at the macrocell count.
     std::vector<ClusterRequest> clusterChain;
     int64_t chainBoundHits = 0; // one-signal allocations ended by the push bound
+    // The last problems the complete arrangement search found no arrangement
+    // for (its answer is the same every time it is asked one again).
+    std::vector<std::string> unarrangeable;
     int16_t searchState = 2;    // 2 alternative search off, 1 on
     int16_t packFlag = 0;
     int16_t gaCountdownStart = 10, gaCountdown = 10;
@@ -290,6 +293,14 @@ public:
     // complete, 0 a signal failed (failed names it), 2 the block cannot hold
     // its signals. excluded: a macrocell the search keeps free, -1 none.
     int16_t placeSignals(int index, int excluded, EqSignal *&failed);
+    // The verdict that the block cannot hold its signals (2), unless the
+    // complete arrangement search places them all (1).
+    int16_t cannotHold(int excluded, EqSignal *&failed);
+    // Where the block placement gives up: every signal of the block on a
+    // macrocell found by the complete arrangement search, with its clusters
+    // and an assignment of pins behind it, each signal's candidate list that
+    // one macrocell; false, with the block as it was, when there is none.
+    bool arrangeSignals(int excluded);
     // Trial allocation: mode 0 keeps the signal on the slot, 1 undoes it at
     // once, 2 keeps the allocation without filling the slot.
     int16_t tryClusters(EqSignal *signal, int macrocell, int mode);
@@ -311,8 +322,13 @@ public:
     void productTermSlack();
 
     // Pin assignment: the block's output macrocells to its I/O pins; 1 every
-    // output has a pin, 0 one has none, 2 the block has no signals.
+    // output has a pin and every free position a macrocell to route to it, 0
+    // not so, 2 the block has no signals.
     int16_t assignNodesToPins();
+    // After the pin assignment's first entries: every I/O position that no
+    // output drives gets a macrocell that drives no pin (outputs without a
+    // fixed pin move where that is needed); false when none can.
+    bool completeFreePositions(int entries);
     // The macrocell drives the device pin record.
     void assignPin(int macrocell, int pinRecord);
     std::string writeAssignment(int index) const;

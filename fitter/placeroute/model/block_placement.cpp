@@ -376,7 +376,9 @@ int16_t PLD_BLK::placeSignals(int index, int excluded, EqSignal *&failed) {
             else
                 searchState = 1;
         }
-        return xCnt < rXor ? 2 : 0;
+        if (xCnt >= rXor)
+            return 0;
+        return cannotHold(excluded, failed);
     }
     bool short_ = xCnt < rXor || mPts < rLog || mPts - rLog > 3;
     if (rLog == 1) {
@@ -389,9 +391,17 @@ int16_t PLD_BLK::placeSignals(int index, int excluded, EqSignal *&failed) {
             gaCountdown = 0;
             return 0;
         }
-        return 2;
+        return cannotHold(excluded, failed);
     }
     return 0;
+}
+
+int16_t PLD_BLK::cannotHold(int excluded, EqSignal *&failed) {
+    if (!arrangeSignals(excluded))
+        return 2;
+    failed = nullptr;
+    placementAttempts = 0;
+    return 1;
 }
 
 } // namespace vosk

@@ -421,7 +421,10 @@ int16_t VOSK_Device::locateSignal(const char *name, int16_t &pin, int16_t &node,
             feedback = static_cast<int16_t>(value + 1);
         }
     };
-    const int16_t unusedCode = feedbackType == 23 ? 3 : 1;
+    // A signal that feeds no block sets no I/O feedback. On the one-fuse form
+    // (type 24) a code there would write the cell's one fuse and could undo
+    // the port its macrocell feedback took: 3 says nothing on both forms.
+    const int16_t unusedCode = 3;
     switch (s->type) {
     case OUT_SIG:
     case IO_SIG:
@@ -456,12 +459,15 @@ int16_t VOSK_Device::locateSignal(const char *name, int16_t &pin, int16_t &node,
     }
     case INTR_SIG: {
         const EqSignal *carrier = pinRecordOf(s, reporter);
-        const int cell = s->node != -1 ? s->node : s->curNode;
-        if (s->block < 0 || s->block >= blockCount() || cell < 0 || cell >= m) {
+        // With one macrocell per pin the buried node is its pin's macrocell:
+        // the pin record holds where it sits.
+        const EqSignal *at = deviceNumber == 755 ? carrier : s;
+        const int cell = at->node != -1 ? at->node : at->curNode;
+        if (at->block < 0 || at->block >= blockCount() || cell < 0 || cell >= m) {
             reporter.engineMessage(ENGINE_ERROR, "MNdx");
             return 0;
         }
-        node = macrocellNodes.GET_ELEMENT(s->block * m + cell);
+        node = macrocellNodes.GET_ELEMENT(at->block * m + cell);
         const int value = s->partner == nullptr ? s->pinSlot : carrier->imxSlot;
         if (value < 0) {
             if (s->fanoutCount <= 0)
@@ -485,7 +491,8 @@ int16_t VOSK_Device::locateSignal(const char *name, int16_t &pin, int16_t &node,
             reporter.engineMessage(ENGINE_ERROR, "bfIO");
             return 0;
         }
-        node = static_cast<int16_t>(n + 1);
+        // The I/O node table holds device node numbers, as lineSource gives them.
+        node = n;
         return 1;
     }
     default:

@@ -262,10 +262,12 @@ public:
     // failed, -11 none. Mode 1 is the driver's pass (progress lines, best
     // percentage and its snapshot), mode 0 the search's quiet test.
     int16_t routePass(int16_t &failingBlock, EqSignal *&hint, int mode);
-    // After an incomplete place and route that ran too long (limitExceeded
-    // 1) with "+R": lowers the saved fan-in limit of the block whose routing
-    // failed most often to its entering signals minus 1. True when the
-    // partition took a lower limit.
+    // After an incomplete place and route with "+R": when it ran too long
+    // (limitExceeded 1), lowers the saved fan-in limit of the block whose
+    // routing failed most often to its entering signals minus 1; when its
+    // search ended on a block that cannot hold its signals' product terms
+    // (block search state 2), that block's saved cluster limit to one below
+    // its clusters. True when the partition took a lower limit.
     bool feedBackToPartitioner();
     // Gives every signal without a block the block of the pin it sits on.
     void storeBlockLocations();

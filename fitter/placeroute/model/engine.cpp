@@ -202,8 +202,9 @@ bool PlaceRouteEngine::baseName(std::string_view text, std::string &out) {
     return dot != std::string_view::npos;
 }
 
-std::string PlaceRouteEngine::engineFileName(std::string_view name, std::string_view extension) {
-    return fileStem(name) + std::string(extension);
+std::string PlaceRouteEngine::engineFileName(std::string_view inputFile, std::string_view name,
+                                             std::string_view extension) {
+    return designOutputName(inputFile, name, extension);
 }
 
 int16_t PlaceRouteEngine::translatePin(int mode, int16_t &position, int16_t &block, int16_t &devicePin) {

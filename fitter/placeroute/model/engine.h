@@ -76,6 +76,7 @@ public:
     std::time_t startTime = 0, endTime = 0, lastTime = 0; // lastTime: taken by the last stampTime
     std::string banner;                                   // the program banner that heads the detail report
     std::string designName;
+    std::string inputFile; // the file the design was read from: the engine's files go beside it
     ReportSeparators separators;
     char ruleChar = '=';
     char markChar = '#';
@@ -137,8 +138,9 @@ public:
 
     // The text cut at its first '.'; true when it had one.
     static bool baseName(std::string_view text, std::string &out);
-    // The design name's file-name part cut at its first '.', plus extension.
-    static std::string engineFileName(std::string_view name, std::string_view extension);
+    // Beside the input file, the design name's file-name part cut at its
+    // first '.', plus extension.
+    static std::string engineFileName(std::string_view inputFile, std::string_view name, std::string_view extension);
 
     // Pin translation through the table (see Device_Data_TBL::translatePin).
     int16_t translatePin(int mode, int16_t &position, int16_t &block, int16_t &devicePin);

@@ -149,7 +149,7 @@ int16_t PLD_BLK::assignNodesToPins() {
         return static_cast<int>(std::count(entryPin.begin(), entryPin.begin() + entries, int16_t(-1)));
     };
     if (unassigned() == 0)
-        return outputWithoutEntry ? 0 : 1;
+        return !outputWithoutEntry && completeFreePositions(entries) ? 1 : 0;
 
     // The entries without a fixed pin are matched again, around the fixed
     // pins and around pins that carry other signals: those are blocked by
@@ -193,7 +193,7 @@ int16_t PLD_BLK::assignNodesToPins() {
             continue;
         assignPin(entryCell[static_cast<size_t>(e)], devicePin);
     }
-    return 1;
+    return completeFreePositions(entries) ? 1 : 0;
 }
 
 std::string PLD_BLK::writeAssignment(int index) const {

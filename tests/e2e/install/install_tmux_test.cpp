@@ -46,6 +46,8 @@ protected:
     // Starts DISK1/install with drive C on the scratch directory.
     void start(const std::vector<std::string> &args = {"-N"}, std::map<std::string, std::string> env = {}) {
         env["VOSK_DRIVE_C"] = dir_ / "c";
+        env.emplace("VISUAL", ""); // the settings name vi
+        env.emplace("EDITOR", "");
         ASSERT_TRUE(tmux_.start(dir_ / "disks/DISK1/install", args, dir_.path().string(), env));
         ASSERT_TRUE(tmux_.waitFor("Press any key to continue"));
     }
@@ -84,9 +86,15 @@ TEST_F(InstallInTmux, TitleFormF10NotesAndTheInstalledTree) {
     EXPECT_EQ(tmux_.row(11), "║          The AUTOEXEC.BAT file has been updated                              ║");
     EXPECT_EQ(tmux_.row(13), "║          The CONFIG.SYS file has been updated                                ║");
     EXPECT_NE(tmux_.row(17).find("Remove the installation disk and reboot: [Ctrl] [Alt] [Del]"), std::string::npos);
-    EXPECT_NE(tmux_.row(21).find("In a shell, first enter:  . " + (dir_ / "c/VOSKAN/voskan.sh")), std::string::npos);
+    EXPECT_EQ(tmux_.row(21), "║          In a shell, first source voskan.sh: the command is shown on exit.   ║");
     tmux_.sendKeys({"x"});
     EXPECT_EQ(tmux_.waitExit(), 0);
+    // Once the full screen has ended, the command stands whole on the terminal
+    // (tmux's "Pane is dead" line takes the line above it).
+    std::string after = tmux_.text();
+    EXPECT_NE(after.find("    . '" + (dir_ / "c/VOSKAN/voskan.sh") + "'\nthen start it with VOSKAN.\n"),
+              std::string::npos)
+        << after;
 
     for (const char *file :
          {"EXE/VOSKAN", "EXE/VOSKSP", "EXE/VOSKMENU", "EXE/VOSKFITR", "EXE/VOSK755.BSM", "EXE/VOSK845.BSM",
@@ -116,6 +124,64 @@ TEST_F(InstallInTmux, TitleFormF10NotesAndTheInstalledTree) {
                             "' counter4.pla -log voskan.log";
     EXPECT_EQ(vosk::runProgram("/bin/sh", {"-c", viaVoskan}).exitCode, 0);
     EXPECT_NE(dir_.read("work/voskan.log").find("SUCCESSFUL"), std::string::npos);
+}
+
+// The whole road of a first fit: install from the disk set, VOSKAN from a
+// shell that sourced the profile, Change directory to the installed examples,
+// Retrieve one, RUN Compilation with the defaults. The fit lands in the
+// chosen directory, the run log says SUCCESSFUL, the menu comes back there,
+// the report shows in the viewer, and Quit leaves the shell's screen clean.
+TEST_F(InstallInTmux, FirstFitThroughTheMenuInTheChosenDirectory) {
+    start();
+    toForm();
+    tmux_.sendKeys({"F10"});
+    ASSERT_TRUE(tmux_.waitFor("Final Installation Notes", 20000));
+    tmux_.sendKeys({"x"});
+    ASSERT_EQ(tmux_.waitExit(), 0);
+
+    const std::string home = dir_ / "home", examples = dir_ / "c/VOSKAN/EXAMPLES";
+    fs::create_directories(home);
+    auto directoryRow = [](const std::string &dir) { return "Cur.Directory: " + dir.substr(0, 30); };
+    TmuxSession menu;
+    std::map<std::string, std::string> env = {{"VOSK_DRIVE_C", dir_ / "c"}, {"VOSK_TEST_FREE_MEMORY", "1000000"}};
+    ASSERT_TRUE(menu.start("/bin/sh", {"-c", ". '" + (dir_ / "c/VOSKAN/voskan.sh") + "' && VOSKAN"}, home, env));
+    ASSERT_TRUE(menu.waitFor(directoryRow(home)));
+    menu.sendKeys({"Down", "Down", "Enter"});
+    ASSERT_TRUE(menu.waitFor("Enter directory name"));
+    menu.sendText("C:\\VOSKAN\\EXAMPLES");
+    menu.sendKeys({"F10"});
+    ASSERT_TRUE(menu.waitFor(directoryRow(examples)));
+    menu.sendKeys({"Up", "Enter"});
+    ASSERT_TRUE(menu.waitFor("File name:"));
+    menu.sendText("counter4.pds");
+    menu.sendKeys({"F10"});
+    ASSERT_TRUE(menu.waitFor("Device Name  : VOSK835"));
+    menu.sendKeys({"Right", "Right", "Enter"});
+    for (const char *form : {"COMPILATION OPTIONS", "LOGIC SYNTHESIS OPTIONS", "VOSK FITTING OPTIONS"}) {
+        ASSERT_TRUE(menu.waitFor(form)) << form;
+        menu.sendKeys({"F10"});
+    }
+    // The runner fits and names the menu again, which shows the run log.
+    ASSERT_TRUE(menu.waitFor("%%% VOSKFITR %%% SUCCESSFUL: counter4.pla processed.", 30000)) << menu.text();
+    EXPECT_NE(dir_.read("c/VOSKAN/EXAMPLES/counter4.log").find("%%% VOSKFITR %%% SUCCESSFUL"), std::string::npos);
+    for (const char *output : {"counter4.JED", "counter4.rpt", "counter4.tal", "counter4.plc"}) {
+        EXPECT_TRUE(has(std::string("VOSKAN/EXAMPLES/") + output)) << output;
+        EXPECT_FALSE(fs::exists(fs::path(home) / output)) << output;
+    }
+    menu.sendKeys({"Escape"});
+    ASSERT_TRUE(menu.waitFor("Other operations..."));
+    EXPECT_TRUE(menu.waitFor(directoryRow(examples)));
+    EXPECT_TRUE(menu.waitFor("Design File  : counter4.pds"));
+    // VIEW, Fitter reports..., Fitting: the report in the viewer.
+    menu.sendKeys({"Right", "Down", "Down", "Enter", "Enter"});
+    ASSERT_TRUE(menu.waitFor("Design Name = counter4.pla, Device = VOSK835"));
+    menu.sendKeys({"Escape", "Escape", "Escape", "Escape"});
+    ASSERT_TRUE(menu.waitFor("Are you sure? S/Y/N"));
+    menu.sendKeys({"y", "Enter"});
+    EXPECT_EQ(menu.waitExit(), 0);
+    std::string shell = menu.text();
+    for (const char *left : {"Compiling...", "routed", "VOSKAN 1.3", "STATUS"})
+        EXPECT_EQ(shell.find(left), std::string::npos) << left << " stayed in the shell's screen:\n" << shell;
 }
 
 TEST_F(InstallInTmux, MissingDiskIsAskedForAndEscYEnds) {

@@ -19,6 +19,8 @@ TEST(KitKeysInTmux, EveryKeyGivesItsCode) {
     EXPECT_NE(top.find("KEYS"), std::string::npos);
     EXPECT_EQ(tmux.row(24).rfind("╚", 0), 0u);
 
+    // Alt with a letter or a digit ("M-f") comes as Esc and the character at
+    // once: one key.
     struct Case {
         const char *key;
         int code;
@@ -28,7 +30,8 @@ TEST(KitKeysInTmux, EveryKeyGivesItsCode) {
         {"F6", -64},      {"F7", -65},       {"F8", -66},    {"F9", -67},    {"F10", -68},    {"Home", -71},
         {"Up", -72},      {"PPage", -73},    {"Left", -75},  {"Right", -77}, {"End", -79},    {"Down", -80},
         {"NPage", -81},   {"IC", -82},       {"DC", -83},    {"BTab", -15},  {"C-End", -117}, {"C-NPage", -118},
-        {"C-Home", -119}, {"C-PPage", -132}, {"F12", -1000},
+        {"C-Home", -119}, {"C-PPage", -132}, {"F12", -1000}, {"M-q", -16},   {"M-f", -33},    {"M-F", -33},
+        {"M-m", -50},     {"M-1", -120},     {"M-0", -129},
     };
     int row = 1;
     for (const Case &c : cases) {

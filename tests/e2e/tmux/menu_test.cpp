@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -41,6 +43,7 @@ protected:
         fs::copy_file(VOSKMENU_PATH, scratch / "root/EXE/VOSKMENU");
         fs::copy_file(fs::path(VOSK_SOURCE_DIR) / "data/master/setup.vkn", scratch / "root/DAT/setup.vkn");
         writeFile(scratch / "handoff", std::string(256, '\0'));
+        fs::permissions(scratch / "handoff", fs::perms::owner_read | fs::perms::owner_write); // as a launcher makes it
         env = {{"VOSK_DRIVE_C", (scratch / "c").string()},
                {"VOSK_HANDOFF", (scratch / "handoff").string()},
                {"VOSK_TEST_FREE_MEMORY", "1000000"}};
@@ -92,6 +95,22 @@ protected:
     }
     bool startInTmux(const std::vector<std::string> &args) {
         return tmux.start(program(), args, (scratch / "work").string(), env);
+    }
+    // VOSKAN on a design of VOSK835 (the launcher on PATH), then FILE, Go to
+    // system: /bin/sh waits with the prompt "sys$ ".
+    bool startVoskanThenGoToSystem() {
+        fs::copy_file(fs::path(VOSK_RUN_DIR) / "VOSKAN", scratch / "root/EXE/VOSKAN");
+        writeFile(scratch / "work/d.pds", "CHIP mine VOSK835\n");
+        env.erase("VOSK_HANDOFF");
+        env["SHELL"] = "/bin/sh";
+        env["PS1"] = "sys$ ";
+        // tmux sets a pane's PATH itself: the launcher gets it through env.
+        std::string path = "PATH=" + (scratch / "root/EXE").string() + ":" + std::getenv("PATH");
+        if (!tmux.start("/usr/bin/env", {path, "VOSKAN", "d.pds"}, (scratch / "work").string(), env) ||
+            !tmux.waitFor("Device Name  : VOSK835"))
+            return false;
+        tmux.sendKeys({"Down", "Down", "Down", "Down", "Enter"});
+        return tmux.waitFor("sys$");
     }
 
     fs::path scratch;
@@ -164,7 +183,9 @@ TEST_F(MenuRun, FreshStartMenusAndQuit) {
 
     tmux.sendKeys({"F1"});
     EXPECT_TRUE(tmux.waitForRow(23, "STATUS: On-line help is not available for this field"));
-    tmux.sendKeys({"Escape"});
+    // Alt+Y on the bar is one key (the terminal sends Esc and y): no Quit.
+    tmux.sendKeys({"Escape", "M-y"});
+    EXPECT_FALSE(tmux.waitFor("Quitting", 300));
     tmux.sendKeys({"Escape"});
     ASSERT_TRUE(tmux.waitFor("Quitting  V O S K A N  Program"));
     EXPECT_EQ(tmux.row(11), "║                     Quitting  V O S K A N  Program                           ║");
@@ -207,6 +228,95 @@ TEST_F(MenuRun, GoToSystemAndTheDebugLog) {
                                                     " -D d.pds \n"
                                                     "goSystem()\n<SYSTEM> set #$@RAM^&!=ON\n"
                                                     "goSystem()\n<SYSTEM> set #$@RAM^&!=OFF\n");
+}
+
+// Go to system, then VOSKAN typed in that shell: the shell passes the marker
+// on, so the second menu refuses to start on the same settings files.
+TEST_F(MenuRun, VoskanInsideGoToSystemIsRefused) {
+    if (!TmuxSession::available())
+        GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(startVoskanThenGoToSystem());
+    tmux.sendText("VOSKAN");
+    tmux.sendKeys({"Enter"});
+    EXPECT_TRUE(tmux.waitFor("Use 'exit' to return to VOSKAN Menu."));
+    tmux.sendText("exit");
+    tmux.sendKeys({"Enter"});
+    ASSERT_TRUE(tmux.waitFor("Device Name  : VOSK835"));
+    tmux.sendKeys({"Escape", "Escape"});
+    ASSERT_TRUE(tmux.waitFor("Are you sure? S/Y/N"));
+    tmux.sendKeys({"y", "Enter"});
+    EXPECT_EQ(tmux.waitExit(), 0);
+}
+
+// The processes running the program at path.
+std::vector<int> processesOf(const fs::path &path) {
+    std::vector<int> pids;
+    std::error_code ec;
+    for (const auto &entry : fs::directory_iterator("/proc", ec)) {
+        std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code linkError;
+        fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);
+        std::string state = readFile(entry.path() / "stat");
+        size_t close = state.rfind(')');
+        bool zombie = close != std::string::npos && state.compare(close, 4, ") Z ") == 0;
+        if (!linkError && exe == path && !zombie)
+            pids.push_back(std::stoi(name));
+    }
+    return pids;
+}
+
+// A terminal that hangs up while Go to system's shell runs: the shell takes
+// the hang-up, and the menu, finding its terminal gone, ends too instead of
+// reading it for ever.
+TEST_F(MenuRun, TerminalHungUpDuringGoToSystemLeavesNoMenuBehind) {
+    if (!TmuxSession::available())
+        GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(startVoskanThenGoToSystem());
+    tmux.hangUp(); // the launcher and the shell take the hang-up
+    const fs::path menu = scratch / "root/EXE/VOSKMENU";
+    std::vector<int> left = processesOf(menu);
+    for (int i = 0; i < 200 && !left.empty(); ++i) {
+        usleep(10000);
+        left = processesOf(menu);
+    }
+    EXPECT_TRUE(left.empty()) << "the menu still runs";
+    for (int pid : left)
+        kill(pid, SIGKILL);
+}
+
+// A terminal smaller than 80x24: refused at start with the size needed, and a
+// note in place of the menus while it is shrunk, never a clipped menu.
+TEST_F(MenuRun, TerminalTooSmallGetsAClearMessageAndNoClippedMenu) {
+    if (!TmuxSession::available())
+        GTEST_SKIP() << "tmux is not installed";
+    writeFile(scratch / "work/d.pds", "CHIP mine VOSK835\n");
+    ASSERT_TRUE(tmux.start(program(), {"d.pds"}, (scratch / "work").string(), env, 60, 20));
+    EXPECT_EQ(tmux.waitExit(), 0);
+    std::string screen = tmux.text();
+    EXPECT_NE(screen.find("Error: VOSKMENU needs a terminal of at least 80 columns and 24 rows; this one has 60 "
+                          "columns and 20 rows."),
+              std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("FILE"), std::string::npos) << screen;
+    EXPECT_EQ(handedOver(), "<end>");
+
+    TmuxSession shrunk;
+    ASSERT_TRUE(shrunk.start(program(), {"d.pds"}, (scratch / "work").string(), env));
+    ASSERT_TRUE(shrunk.waitFor("Device Name  : VOSK835"));
+    shrunk.resize(60, 20);
+    ASSERT_TRUE(shrunk.waitFor("Make the terminal larger to go on.")) << shrunk.text();
+    EXPECT_NE(shrunk.text().find("The terminal is 60x20"), std::string::npos);
+    EXPECT_EQ(shrunk.text().find("FILE"), std::string::npos);
+    shrunk.sendKeys({"Escape"}); // typed into a screen that cannot be seen: dropped
+    shrunk.resize(80, 25);
+    ASSERT_TRUE(shrunk.waitFor("Device Name  : VOSK835"));
+    EXPECT_TRUE(shrunk.waitFor("│ Begin new design")) << "the FILE menu is still open";
+    shrunk.sendKeys({"Escape", "Escape"});
+    ASSERT_TRUE(shrunk.waitFor("Are you sure? S/Y/N"));
+    shrunk.sendKeys({"y", "Enter"});
+    EXPECT_EQ(shrunk.waitExit(), 0);
 }
 
 // Files, the viewer, the picker and the editor from the menus.

@@ -87,8 +87,9 @@ std::string TmuxSession::tmux(const std::vector<std::string> &args, int *status)
 }
 
 bool TmuxSession::start(const std::string &program, const std::vector<std::string> &args, const std::string &workDir,
-                        const std::map<std::string, std::string> &env) {
-    std::vector<std::string> argv = {"new-session", "-d", "-x", "80", "-y", "25", "-s", "t", "-c", workDir};
+                        const std::map<std::string, std::string> &env, int cols, int rows) {
+    std::vector<std::string> argv = {
+        "new-session", "-d", "-x", std::to_string(cols), "-y", std::to_string(rows), "-s", "t", "-c", workDir};
     // tmux gives a pane's program its own SHELL (the default shell).
     if (auto shell = env.find("SHELL"); shell != env.end())
         std::ofstream(config_, std::ios::app) << "set -g default-shell \"" << shell->second << "\"\n";
@@ -108,10 +109,28 @@ bool TmuxSession::start(const std::string &program, const std::vector<std::strin
     return started_;
 }
 
+// A key after Escape waits a moment, as a typist's would: the kit reads an
+// Esc followed at once by a letter as Alt with that letter.
 void TmuxSession::sendKeys(const std::vector<std::string> &keys) {
     std::vector<std::string> argv = {"send-keys", "-t", "t"};
-    argv.insert(argv.end(), keys.begin(), keys.end());
-    tmux(argv);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        argv.push_back(keys[i]);
+        if (keys[i] == "Escape" && i + 1 < keys.size()) {
+            tmux(argv);
+            argv.resize(3);
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        }
+    }
+    if (argv.size() > 3)
+        tmux(argv);
+}
+
+void TmuxSession::resize(int cols, int rows) {
+    tmux({"resize-window", "-t", "t", "-x", std::to_string(cols), "-y", std::to_string(rows)});
+}
+
+std::string TmuxSession::text() {
+    return tmux({"capture-pane", "-p", "-J", "-t", "t"});
 }
 
 void TmuxSession::sendText(const std::string &text) {
@@ -159,6 +178,12 @@ bool TmuxSession::waitForRow(int n, const std::string &text, int timeoutMs) {
         pause();
     }
     return false;
+}
+
+void TmuxSession::hangUp() {
+    if (started_)
+        tmux({"kill-server"});
+    started_ = false;
 }
 
 bool TmuxSession::ended() {

@@ -55,6 +55,8 @@ protected:
         fs::remove_all(dir_);
     }
     const device &d() const { return *dev_; }
+    int portsPerRecord() const { return static_cast<int>(data_.blocks[0].records[0].ports.size()); }
+    int portsPerBlock() const { return static_cast<int>(data_.blocks[0].records.size()) * portsPerRecord(); }
     int sourceOfDedicated(uint16_t pin) const { return d().dedicatedInputTable()[d().dedicatedInputIndex(pin)].value; }
 
     fs::path dir_;
@@ -170,7 +172,7 @@ TEST_P(DeviceDataTest, OutputRoutingListsAreInverses) {
 TEST_P(DeviceDataTest, SwitchMatrixReachesEverySourceSeveralTimes) {
     const device &v = d();
     const int L = v.csmOutputsPerBlock(), C = v.fuseTableColumns();
-    const int ports = v.blockCount() * static_cast<int>(data_.blocks[0].records.size()) * 3;
+    const int ports = v.blockCount() * portsPerBlock(), n = portsPerRecord();
     int inputPins = 0;
     for (const auto &p : data_.pins)
         inputPins += p.type == 7 || p.type == 8;
@@ -192,7 +194,7 @@ TEST_P(DeviceDataTest, SwitchMatrixReachesEverySourceSeveralTimes) {
         std::set<int> records; // the ports of one record leave the block on different lines
         for (int s : data_.muxLines[j])
             if (s < ports) {
-                EXPECT_TRUE(records.insert(s / 3).second) << "record " << s / 3 << " twice on line " << j;
+                EXPECT_TRUE(records.insert(s / n).second) << "record " << s / n << " twice on line " << j;
             }
     }
     for (int s = 0; s < S; ++s) {
@@ -218,15 +220,14 @@ TEST_P(DeviceDataTest, SwitchMatrixReachesEverySourceSeveralTimes) {
 TEST_P(DeviceDataTest, InputMultiplexersFollowTheInputNumbering) {
     const device &v = d();
     const int M = v.macrocellsPerBlock(), P = v.ioPinsPerBlock();
-    EXPECT_EQ(data_.feedbackType, 23);
     for (uint16_t b = 0; b < v.blockCount(); ++b) {
         const auto &blk = data_.blocks[b];
         SCOPED_TRACE(b);
         EXPECT_EQ(blk.id, b);
         EXPECT_EQ(blk.inputRegisterFlag, 0);
         for (const auto &r : blk.records) {
-            ASSERT_EQ(r.ports.size(), 3u);
-            EXPECT_EQ(r.entries.size(), 3u);
+            ASSERT_EQ(static_cast<int>(r.ports.size()), portsPerRecord());
+            EXPECT_EQ(r.entries.size(), r.ports.size());
             for (int in : r.inputs) {
                 const bool ok = in < M || (in >= 8000 && in < 8000 + P) ||
                                 (v.hasInputRegisters() && in >= 8000 + P && in < 8000 + 2 * P);
@@ -318,24 +319,80 @@ int routableSources(const RoutingData &data, const std::vector<int> &sources, bo
     return routed;
 }
 
-// Ordinary designs must find lines: all 24 ports of any one block enter a
-// block through first choices, and a block's 16 macrocell feedbacks enter it
-// together with every dedicated input.
+// Ordinary designs must find lines: all 24 ports (VOSK755: 32) of any one
+// block enter a block through first choices, and a block's 16 macrocell
+// feedbacks enter it together with every dedicated input.
 TEST_P(DeviceDataTest, SwitchMatrixCarriesWholeBlocksOfSignals) {
     const int blocks = static_cast<int>(data_.blocks.size());
-    const int portsPerBlock = static_cast<int>(data_.blocks[0].records.size()) * 3;
+    const int perBlock = portsPerBlock(), n = portsPerRecord();
     std::vector<int> dedicated;
-    for (int s = blocks * portsPerBlock; s < static_cast<int>(data_.sources.size()); ++s)
+    for (int s = blocks * perBlock; s < static_cast<int>(data_.sources.size()); ++s)
         dedicated.push_back(s);
     for (int b = 0; b < blocks; ++b) {
         std::vector<int> ports, feedback = dedicated;
-        for (int j = 0; j < portsPerBlock; ++j) {
-            ports.push_back(b * portsPerBlock + j);
-            if (j % 3 != 0) // ports 1 and 2 of a record carry its two macrocells
-                feedback.push_back(b * portsPerBlock + j);
+        for (int j = 0; j < perBlock; ++j) {
+            ports.push_back(b * perBlock + j);
+            // The ports that carry macrocells in the records' configuration 0.
+            if (data_.blocks[b].records[j / n].ports[j % n][0] < 8000)
+                feedback.push_back(b * perBlock + j);
         }
-        EXPECT_EQ(routableSources(data_, ports, false), portsPerBlock) << "block " << b;
+        EXPECT_EQ(feedback.size(), dedicated.size() + data_.blocks[b].slots.size()) << "block " << b;
+        EXPECT_EQ(routableSources(data_, ports, false), perBlock) << "block " << b;
         EXPECT_EQ(routableSources(data_, feedback, true), static_cast<int>(feedback.size())) << "block " << b;
+    }
+}
+
+// The I/O feedback fuses program the input multiplexers, so each record's
+// configurations must be exactly what its fuses can say. The feedback code of
+// an input is its port + 1 on the one-fuse form (feedback type 24, one
+// macrocell per pin and no input registers) and its port on the two-fuse
+// form (type 23), where a record without its pin on a port is code 3.
+// One-fuse form: a record serves one I/O cell, its pin and its macrocell,
+// and each configuration must give the cell's fuse one value that both
+// inputs agree on (pin code 1 clears it, 2 sets it; a macrocell the other
+// way round), the two configurations two different values. Two-fuse form:
+// the pin's code tells the configurations apart, one configuration per code.
+TEST_P(DeviceDataTest, FeedbackFusesProgramEveryConfiguration) {
+    const device &v = d();
+    const bool oneFuse = v.macrocellsPerIoPin() == 1 && !v.hasInputRegisters();
+    EXPECT_EQ(data_.feedbackType, oneFuse ? 24 : 23);
+    EXPECT_EQ(portsPerRecord(), oneFuse ? 2 : 3);
+    const int P = v.ioPinsPerBlock();
+    for (uint16_t b = 0; b < v.blockCount(); ++b) {
+        const auto &blk = data_.blocks[b];
+        for (size_t r = 0; r < blk.records.size(); ++r) {
+            SCOPED_TRACE(testing::Message() << "block " << b << " record " << r);
+            const auto &rec = blk.records[r];
+            const size_t configs = rec.ports[0].size();
+            std::set<int> said;
+            for (size_t k = 0; k < configs; ++k) {
+                std::set<int> values;
+                int pinCode = 3;
+                for (size_t j = 0; j < rec.ports.size(); ++j) {
+                    const int in = rec.ports[j][k];
+                    const bool pin = in >= 8000 && in < 8000 + P;
+                    if (pin)
+                        pinCode = static_cast<int>(j);
+                    if (oneFuse)
+                        values.insert((j == 1) == pin ? 1 : 0); // the fuse is set for pin code 2, macrocell code 1
+                }
+                if (oneFuse) {
+                    EXPECT_EQ(values.size(), 1u) << "configuration " << k << " says two things";
+                    said.insert(*values.begin());
+                } else {
+                    said.insert(pinCode);
+                }
+            }
+            EXPECT_EQ(said.size(), configs) << "two configurations the fuses cannot tell apart";
+            if (oneFuse) {
+                EXPECT_EQ(configs, 2u);
+                ASSERT_EQ(rec.inputs.size(), 2u);
+                const int cell = std::min(rec.inputs[0], rec.inputs[1]);
+                EXPECT_EQ(std::max(rec.inputs[0], rec.inputs[1]), 8000 + cell) << "one I/O cell per record";
+                EXPECT_EQ(blk.slots[static_cast<size_t>(cell)].feedbackRecord, static_cast<int>(r));
+                EXPECT_EQ(data_.pins[v.ioIndexPin(b * P + cell) - 1].imxEntry, static_cast<int>(r));
+            }
+        }
     }
 }
 

@@ -241,9 +241,10 @@ TEST_F(SetupTest, TheCreateQuestion) {
 }
 
 TEST_F(SetupTest, FileNames) {
-    EXPECT_EQ(PlaceRouteEngine::engineFileName("dir.v2/top.pla", ".out"), "top.out");
-    EXPECT_EQ(PlaceRouteEngine::engineFileName("a.b.pla", ".prd"), "a.prd");
-    EXPECT_EQ(PlaceRouteEngine::engineFileName("C:\\work\\x", ".prd"), "x.prd");
+    EXPECT_EQ(PlaceRouteEngine::engineFileName("", "dir.v2/top.pla", ".out"), "top.out");
+    EXPECT_EQ(PlaceRouteEngine::engineFileName("", "a.b.pla", ".prd"), "a.prd");
+    EXPECT_EQ(PlaceRouteEngine::engineFileName("", "C:\\work\\x", ".prd"), "x.prd");
+    EXPECT_EQ(PlaceRouteEngine::engineFileName("dir.v2/top.pla", "dir.v2/top.pla", ".prd"), "dir.v2/top.prd");
     std::string base;
     EXPECT_TRUE(PlaceRouteEngine::baseName("top.v1.pla", base));
     EXPECT_EQ(base, "top");

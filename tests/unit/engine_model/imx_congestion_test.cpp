@@ -3,36 +3,35 @@
 namespace vosk::test {
 namespace {
 
-// VOSK755: record 0 of block A selects three of macrocells 0 and 1 and the
-// pins at positions 0 and 1.
-class Congestion755Test : public HandPlacedTest {
+// VOSK835: record 0 of block A selects three of macrocells 0 and 1, the pin
+// at position 0 and that pin's input register.
+class CongestionRecordTest : public HandPlacedTest {
 protected:
-    const char *deviceName() const override { return "VOSK755"; }
-    // Two nodes on macrocells 0 and 1 and two inputs on the pins at
-    // positions 0 and 1, all feeding block A; fixed as asked.
+    // Two nodes on macrocells 0 and 1, an input on the pin at position 0 and
+    // its input register, all feeding block A; fixed as asked.
     void crowd(bool nodesFixed, bool pinsFixed) {
         n2 = add("N2", INTR_SIG, 1, 0, 1);
         n3 = add("N3", INTR_SIG, 2, 0, 1);
-        p3 = add("P3", INPUT_SIG, 3, -1, 0);
-        p4 = add("P4", INPUT_SIG, 4, -1, 0);
-        for (EqSignal *s : {n2, n3, p3, p4})
+        p3 = add("P3", INPUT_SIG, 3, 0, 0);
+        r4 = add("R4", R_INP_SIG, 4, 0, 0);
+        r4->pairNumber = 3;
+        for (EqSignal *s : {n2, n3, p3, r4})
             feeds(s, {0});
         load();
         onMacrocell(n2, 0, -1);
         onMacrocell(n3, 1, -1);
         onPin(p3, 0, 0);
-        onPin(p4, 0, 1);
         if (nodesFixed)
             n2->node = 0, n3->node = 1;
         if (pinsFixed)
-            p3->pin = p3->curNode, p4->pin = p4->curNode;
+            p3->pin = p3->curNode;
         dev().markImxInputs(1, 1);
     }
     int16_t test(EqSignal *&moveOut) { return dev().blocks[0].checkInputMux(dev().ioPinsPerBlock, 0, moveOut, 0); }
-    EqSignal *n2 = nullptr, *n3 = nullptr, *p3 = nullptr, *p4 = nullptr;
+    EqSignal *n2 = nullptr, *n3 = nullptr, *p3 = nullptr, *r4 = nullptr;
 };
 
-TEST_F(Congestion755Test, PreassignedSignalsThatCrowdAGroupAreNamed) {
+TEST_F(CongestionRecordTest, PreassignedSignalsThatCrowdAGroupAreNamed) {
     crowd(true, true);
     EqSignal *moveOut = n2;
     EXPECT_EQ(test(moveOut), 2);
@@ -41,11 +40,10 @@ TEST_F(Congestion755Test, PreassignedSignalsThatCrowdAGroupAreNamed) {
     std::sort(warnings.begin(), warnings.end());
     EXPECT_EQ(warnings, (Lines{"7501 Preassigned Node Signal [N2] unroutable in block [A].",
                                "7501 Preassigned Node Signal [N3] unroutable in block [A].",
-                               "7501 Preassigned Signal [P3] unroutable in block [A].",
-                               "7501 Preassigned Signal [P4] unroutable in block [A]."}));
+                               "7501 Preassigned Signal [P3] unroutable in block [A]."}));
 }
 
-TEST_F(Congestion755Test, AMovableNodeIsMovedOut) {
+TEST_F(CongestionRecordTest, AMovableNodeIsMovedOut) {
     crowd(false, true);
     EqSignal *moveOut = nullptr;
     EXPECT_EQ(test(moveOut), 0);
@@ -53,7 +51,7 @@ TEST_F(Congestion755Test, AMovableNodeIsMovedOut) {
     EXPECT_EQ(fresh(), Lines{});
 }
 
-TEST_F(Congestion755Test, APinSignalMovesOnlyWithAFurtherCandidate) {
+TEST_F(CongestionRecordTest, APinSignalMovesOnlyWithAFurtherCandidate) {
     crowd(true, false);
     EqSignal *moveOut = nullptr;
     EXPECT_EQ(test(moveOut), 2);
@@ -69,7 +67,7 @@ TEST_F(Congestion755Test, APinSignalMovesOnlyWithAFurtherCandidate) {
     EXPECT_EQ(fresh(), Lines{});
 }
 
-TEST_F(Congestion755Test, AGroupWithAFreeConfigurationPasses) {
+TEST_F(CongestionRecordTest, AGroupWithAFreeConfigurationPasses) {
     n2 = add("N2", INTR_SIG, 1, 0, 1);
     p3 = add("P3", INPUT_SIG, 3, -1, 0);
     feeds(n2, {0});

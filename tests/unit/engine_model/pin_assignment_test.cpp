@@ -8,9 +8,10 @@ namespace {
 // 2p, 2p+1, 2p-1, 2p+2, ... (eight alternatives).
 class PinAssignmentTest : public ModelTest {
 protected:
+    virtual const char *deviceName() const { return "VOSK835"; }
     void SetUp() override {
         ModelTest::SetUp();
-        ASSERT_EQ(initPlaceRoute(engine, VOSK_RUN_DIR, 0, 0, "VOSK835", "t.pla", &status, 2), EngineSetup::Ready);
+        ASSERT_EQ(initPlaceRoute(engine, VOSK_RUN_DIR, 0, 0, deviceName(), "t.pla", &status, 2), EngineSetup::Ready);
         dev = engine.device.get();
         block = &dev->blocks[0];
     }
@@ -115,6 +116,61 @@ TEST_F(PinAssignmentTest, OutputRoutingMovesOnlyWhatItTook) {
     marks[static_cast<size_t>(*x)] = 1;
     EXPECT_EQ(dev->routeOutputs(0, {0, 1, -1}, marks, result), 0);
     EXPECT_EQ(fresh(), Lines{});
+}
+
+// Block A of the VOSK755: 16 positions, position p driven by macrocells p-3
+// to p+4 (modulo 16). Outputs on macrocells 0-3 and 5-8, inputs on positions
+// 8-13: the positions the outputs leave free need the spare macrocells 4 and
+// 9-15, and macrocell 4 reaches only positions 0-7, so one output must drive
+// a pin beyond position 7. With the outputs fixed to positions 0-7 no
+// assignment exists.
+class FreePositionTest : public PinAssignmentTest {
+protected:
+    const char *deviceName() const override { return "VOSK755"; }
+    // The fuse map's routing of the positions no output drives.
+    int16_t routeFreePositions() {
+        std::vector<int16_t> freePositions, marks(16, -1), result;
+        for (int p = 0; p < 16; ++p) {
+            const EqSignal *on = dev->pins[static_cast<size_t>(devicePin(p))].signal;
+            if (on == nullptr || on->type == INPUT_SIG)
+                freePositions.push_back(static_cast<int16_t>(p));
+        }
+        freePositions.push_back(-1);
+        for (int m = 0; m < 16; ++m)
+            if (block->macrocells[static_cast<size_t>(m)].pin != -1)
+                marks[static_cast<size_t>(m)] = 1;
+        return dev->routeOutputs(0, freePositions, marks, result);
+    }
+};
+
+TEST_F(FreePositionTest, OutputsMoveSoThatEveryFreePositionHasAMacrocell) {
+    for (const bool fixed : {false, true}) {
+        SCOPED_TRACE(fixed ? "outputs fixed to positions 0-7" : "outputs free");
+        records.clear();
+        block->ownSignals.clear();
+        for (Dev_Pin &pin : dev->pins)
+            pin.resetPlacement();
+        for (MacrocellSlot &slot : block->macrocells)
+            slot.signal = nullptr, slot.pin = -1;
+        for (int position = 8; position < 14; ++position) {
+            records.push_back(std::make_unique<EqSignal>(engine.reporter));
+            EqSignal *in = records.back().get();
+            in->type = INPUT_SIG;
+            in->block = 0;
+            in->pin = devicePin(position);
+            dev->pins[static_cast<size_t>(in->pin)].signal = in;
+        }
+        const int cells[] = {0, 1, 2, 3, 5, 6, 7, 8};
+        for (int k = 0; k < 8; ++k)
+            placed("O", cells[k], fixed ? devicePin(k) : -1);
+        EXPECT_EQ(block->assignNodesToPins(), fixed ? 0 : 1);
+        if (!fixed) {
+            for (int cell : cells)
+                EXPECT_GE(block->macrocells[static_cast<size_t>(cell)].pin, 0) << cell;
+            EXPECT_EQ(routeFreePositions(), 1);
+        }
+        EXPECT_EQ(fresh(), Lines{});
+    }
 }
 
 TEST_F(PinAssignmentTest, PinCapacityAndTheAlternationLimit) {

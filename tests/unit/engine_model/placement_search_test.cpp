@@ -77,6 +77,68 @@ TEST_F(SearchTest, TheFuseMapQueriesAnswerAfterThePlacement) {
     EXPECT_EQ(fresh(), (Lines{"7502 [0:0:0]", "7500 RGx"}));
 }
 
+// On the VOSK755 (feedback type 24, one I/O feedback fuse per cell) a read
+// signal's feedback code is its port in its two-port record plus 1; one that
+// feeds no block gets 3 and so writes no fuse that its cell's other input
+// may need.
+class OneFuseSearchTest : public PlacedChainTest {
+protected:
+    const char *deviceName() const override { return "VOSK755"; }
+};
+
+TEST_F(OneFuseSearchTest, FeedbackCodesAreThePortsOfTheReadSignals) {
+    EqSignal *q = add("Q", OUT_SIG, 1, 0, 1);
+    EqSignal *y = add("Y", OUT_SIG, 2, 0, 1);
+    EqSignal *n = add("N", INTR_SIG, 3, 0, 1);
+    EqSignal *i = add("I", INPUT_SIG, 4, 0, 0);
+    for (EqSignal *read : {y, n, i}) {
+        read->fanoutBlocks[0] = 1;
+        read->fanoutCount = 1;
+    }
+    ASSERT_EQ(placeAndRoute(engine, head, count).runStatus, 4);
+    for (const EqSignal *s : {q, y, n, i}) {
+        int16_t routed = 0, driving = 0, feedback = 1000;
+        ASSERT_EQ(signalLocation(engine, s->nameText(), routed, driving, feedback), 1) << s->nameText();
+        EXPECT_EQ(feedback, s == q ? 3 : s->pinSlot % 32 % 2 + 1) << s->nameText();
+    }
+}
+
+// Outputs held to pins whose driving macrocells the plain placement takes in
+// an order that leaves a later output no room: the block is arranged as a
+// whole, every output on a macrocell that drives its own pin.
+struct HeldPins {
+    const char *device;
+    int16_t pts;
+    std::vector<int> positions; // of block A
+    friend void PrintTo(const HeldPins &h, std::ostream *out) { *out << h.device << " " << h.pts << " terms"; }
+};
+
+class HeldPinsTest : public PlacedChainTest, public ::testing::WithParamInterface<HeldPins> {
+protected:
+    const char *deviceName() const override { return GetParam().device; }
+};
+
+TEST_P(HeldPinsTest, TheBlockIsArrangedAroundThePins) {
+    std::vector<EqSignal *> outputs;
+    for (int p : GetParam().positions) {
+        EqSignal *s = add("Y", OUT_SIG, static_cast<int16_t>(outputs.size() + 1), 0, GetParam().pts);
+        int16_t position = static_cast<int16_t>(p), block = 0;
+        engine.translatePin(1, position, block, s->pin);
+        outputs.push_back(s);
+    }
+    ASSERT_EQ(placeAndRoute(engine, head, count).runStatus, 4);
+    for (const EqSignal *s : outputs) {
+        ASSERT_GE(s->curNode, 0);
+        EXPECT_EQ(engine.device->blocks[0].macrocells[static_cast<size_t>(s->curNode)].pin, s->pin);
+    }
+    EXPECT_EQ(fresh(), Lines{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, HeldPinsTest,
+                         ::testing::Values(HeldPins{"VOSK755", 6, {0, 1, 2, 3, 4, 5, 6, 7}},
+                                           HeldPins{"VOSK845", 16, {0, 1, 3, 5}},
+                                           HeldPins{"VOSK835", 13, {0, 1, 2, 3, 4}}));
+
 // A block's search counter that ran out ends the search at once, without the
 // retry option too: a no-fit ends by its counters. The placement stays.
 TEST_F(SearchTest, AnExhaustedSearchCounterEndsTheSearch) {

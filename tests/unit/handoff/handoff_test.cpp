@@ -1,5 +1,7 @@
 #include "common/handoff/handoff_writer.h"
+#include "platform/chain_directory.h"
 #include "platform/handoff_area.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 using namespace vosk;
@@ -96,6 +99,48 @@ TEST_F(HandoffTest, ShortenedAreaReadsAsZerosAndIsMadeWhole) {
     EXPECT_EQ(area_.read().path[0], '\0');
 }
 
+// VOSK_HANDOFF naming anything but what a launcher makes (a file of this
+// user, mode 0600, 256 bytes) is refused, and that file keeps its bytes.
+TEST(HandoffArea, OnlyALaunchersAreaIsTaken) {
+    test::ScratchDir dir;
+    const std::string bytes256(256, 'u');
+    struct Case {
+        const char *name;
+        std::string bytes;
+        mode_t mode;
+    } cases[] = {
+        {"notes.txt", bytes256, 0644},      {"open.txt", bytes256, 0666}, {"short.txt", "user's text", 0600},
+        {"long.txt", bytes256 + "u", 0600}, {"exec.txt", bytes256, 0700},
+    };
+    auto refused = [](const std::string &path) {
+        setenv(kHandoffVariable, path.c_str(), 1);
+        testing::internal::CaptureStderr();
+        const int code = handOverChain("/x/VOSKMENU.EXE", {"-R", "1"});
+        const std::string err = testing::internal::GetCapturedStderr();
+        unsetenv(kHandoffVariable);
+        EXPECT_EQ(code, 1) << path;
+        EXPECT_EQ(err, "Hand-off failed: cannot open the hand-off area '" + path + "'\n");
+    };
+    for (const Case &c : cases) {
+        dir.write(c.name, c.bytes);
+        ASSERT_EQ(chmod((dir / c.name).c_str(), c.mode), 0);
+        refused(dir / c.name);
+        EXPECT_EQ(dir.read(c.name), c.bytes) << c.name;
+    }
+    dir.write("area", std::string(256, '\0'));
+    ASSERT_EQ(chmod((dir / "area").c_str(), 0600), 0);
+    ASSERT_EQ(symlink((dir / "area").c_str(), (dir / "link").c_str()), 0);
+    refused(dir / "link");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    refused(dir / "fifo");
+    EXPECT_EQ(dir.read("area"), std::string(256, '\0'));
+
+    setenv(kHandoffVariable, (dir / "area").c_str(), 1);
+    EXPECT_EQ(handOverChain("/x/VOSKMENU.EXE", {"-R", "1"}), 0);
+    unsetenv(kHandoffVariable);
+    EXPECT_EQ(dir.read("area").substr(0, 15), "/x/VOSKMENU.EXE");
+}
+
 TEST(HandoffWithoutArea, NamesTheNextProgramOnStandardOutput) {
     unsetenv(kHandoffVariable);
     testing::internal::CaptureStdout();
@@ -115,6 +160,62 @@ TEST(HandoffArea, RemovedWhenTheLauncherEnds) {
         EXPECT_EQ(std::string(std::getenv(kHandoffVariable)), name);
     }
     EXPECT_NE(access(name.c_str(), F_OK), 0);
+    unsetenv(kHandoffVariable);
+}
+
+// The launcher's directory file beside the area: the hand-over records where
+// the program is, the launcher reads it back.
+TEST(ChainDirectory, HandOverRecordsTheCurrentDirectory) {
+    HandoffArea area;
+    {
+        ChainDirectory directory;
+        ASSERT_TRUE(directory.ok());
+        const std::string name = directory.name();
+        EXPECT_FALSE(directory.recorded());
+        ASSERT_EQ(handOverChain("next", {"a"}), 0);
+        EXPECT_EQ(directory.recorded(), std::filesystem::current_path().string());
+        directory.clear();
+        EXPECT_FALSE(directory.recorded());
+        // What is no absolute path is not taken.
+        int fd = open(name.c_str(), O_WRONLY);
+        ASSERT_EQ(pwrite(fd, "rel/dir", 7, 0), 7);
+        close(fd);
+        EXPECT_FALSE(directory.recorded());
+    }
+    unsetenv(kWorkDirVariable);
+    unsetenv(kHandoffVariable);
+}
+
+// A directory file that others could read or write, or no regular file, is
+// refused, and so is the hand-over: the area stays as it was.
+TEST(ChainDirectory, AFileOthersMayUseIsRefused) {
+    HandoffArea area;
+    char pattern[] = "/tmp/vosk_workdir_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern, open644 = dir + "/open", link = dir + "/link";
+    std::FILE *f = std::fopen(open644.c_str(), "w");
+    std::fputs("kept", f);
+    std::fclose(f);
+    chmod(open644.c_str(), 0644);
+    symlink(open644.c_str(), link.c_str());
+    for (const std::string &file : {open644, link, dir}) {
+        setenv(kWorkDirVariable, file.c_str(), 1);
+        std::string failure;
+        EXPECT_FALSE(recordChainDirectory(failure)) << file;
+        EXPECT_EQ(failure, "cannot record the working directory in '" + file + "'");
+        area.clearPath();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(handOverChain("next", {}), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Hand-off failed: " + failure + "\n");
+        EXPECT_EQ(area.read().path[0], '\0');
+    }
+    std::FILE *kept = std::fopen(open644.c_str(), "r");
+    EXPECT_EQ(std::fgetc(kept), 'k') << "a refused file is left as it was";
+    std::fclose(kept);
+    unsetenv(kWorkDirVariable);
+    std::string failure;
+    EXPECT_TRUE(recordChainDirectory(failure)) << "a program run alone records nothing";
+    std::filesystem::remove_all(dir);
     unsetenv(kHandoffVariable);
 }
 

@@ -20,7 +20,8 @@ class InstallFixture : public ::testing::Test {
 protected:
     InstallFixture()
         : driveA_("VOSK_DRIVE_A", (dir_ / "disks").c_str()), driveC_("VOSK_DRIVE_C", (dir_ / "c").c_str()),
-          driveD_("VOSK_DRIVE_D", (dir_ / "d").c_str()), installer_(ui_) {
+          driveD_("VOSK_DRIVE_D", (dir_ / "d").c_str()), visual_("VISUAL", nullptr), editor_("EDITOR", nullptr),
+          installer_(ui_) {
         std::filesystem::create_directories(dir_ / "c");
         std::filesystem::create_directories(dir_ / "d");
         std::filesystem::create_directories(dir_ / "disks/DISK1");
@@ -56,6 +57,7 @@ protected:
 
     vosk::test::ScratchDir dir_;
     EnvGuard driveA_, driveC_, driveD_;
+    EnvGuard visual_, editor_; // the settings name vi
     ScriptedUi ui_;
     Installer installer_;
 };

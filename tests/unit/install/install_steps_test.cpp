@@ -54,6 +54,30 @@ TEST_F(InstallStepsTest, FullInstallationFromTheDiskSet) {
     EXPECT_TRUE(logged("\nNO directories created ... directory structure already exists\n"));
 }
 
+// No editor ships: the settings name the user's, the first word of VISUAL,
+// else of EDITOR, else vi; and no RS-232 program.
+TEST_F(InstallStepsTest, TheSettingsNameTheUsersEditor) {
+    struct Case {
+        const char *visual, *editor, *named;
+    } cases[] = {
+        {nullptr, nullptr, "vi"}, {"emacs -nw", "nano", "emacs"},
+        {"", "nano", "nano"},     {"  ", "/opt/ed/bin/ed", "/opt/ed/bin/ed"},
+        {nullptr, "", "vi"},
+    };
+    for (const Case &k : cases) {
+        EnvGuard visual("VISUAL", k.visual), editor("EDITOR", k.editor);
+        Installer fresh(ui_);
+        fresh.values.editor = InstallValues::defaultEditor();
+        EXPECT_EQ(fresh.values.editor, k.named);
+        std::filesystem::create_directories(dir_ / "c/VOSKAN/DAT");
+        std::filesystem::create_directories(dir_ / "c/VOSKAN/EXE");
+        ASSERT_EQ(fresh.writeDefaultSetup(), 0);
+        std::string setup = c("VOSKAN/DAT/SETUP.VKN");
+        EXPECT_NE(setup.find(std::string("\n[EDITOR_NAME]=") + k.named + "\n"), std::string::npos) << setup;
+        EXPECT_NE(setup.find("\n[RS232_NAME]=\n"), std::string::npos);
+    }
+}
+
 TEST_F(InstallStepsTest, MissingDiskIsAskedForUntilAbort) {
     makeDiskSet(false);
     ui_.keys = {'x', 27, 27};

@@ -177,9 +177,9 @@ TEST_F(SystemFilesTest, ShellProfileQuotesItsPaths) {
     std::string profile = installer_.shellProfilePath();
     EXPECT_EQ(profile, drive + "/VOSKAN/voskan.sh");
     // A shell that sources it twice has the variable and one PATH entry.
-    std::string twice = ". '" + (odd / "p.sh") + "'; . '" + (odd / "p.sh") +
-                        "'; printf '%s\\n%s\\n' \"$VOSKAN\" \"$PATH\" > '" + (odd / "out") + "'";
-    std::filesystem::copy_file(profile, odd / "p.sh");
+    // The command the installer prints reads the profile whatever its path holds.
+    const std::string read = installer_.shellProfileCommand();
+    std::string twice = read + "; " + read + "; printf '%s\\n%s\\n' \"$VOSKAN\" \"$PATH\" > '" + (odd / "out") + "'";
     ASSERT_EQ(vosk::runProgram("/bin/sh", {"-c", twice}).exitCode, 0);
     std::string out = odd.read("out");
     EXPECT_EQ(out.substr(0, out.find('\n')), drive + "/VOSKAN/");

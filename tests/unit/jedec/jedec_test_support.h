@@ -66,6 +66,7 @@ protected:
         parsed_->setHeader(PLAdsgn::kChip, "CHIP");
         parsed_->setHeader(PLAdsgn::kJedecFileName, dir_ / "golden.JED");
         parsed_->setHeader(PLAdsgn::kDesignFileName, dir_ / "golden.pla");
+        parsed_->setHeader(PLAdsgn::kInputFileName, dir_ / "golden.pla"); // the outputs go beside it
     }
 
     // The design text written as design.pla, read and taken through the core

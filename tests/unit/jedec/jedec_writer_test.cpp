@@ -140,8 +140,9 @@ TEST_F(JedecTest, DesignTextsCannotBreakTheFields) {
 }
 
 // The writer's failures: no new JEDEC file remains, an older one is removed,
-// an older placement file stays, and no temporary is left.
-TEST_F(JedecTest, ErrorsCountedKeepNoJedecFileAndNoNewPlacement) {
+// the new placement file, complete once the writer began, replaces an older
+// one, and no temporary is left.
+TEST_F(JedecTest, ErrorsCountedKeepNoJedecFileButTheNewPlacement) {
     setHeaders("VOSK835");
     dir_.write("golden.JED", "old");
     dir_.write("golden.plc", "old placement");
@@ -151,7 +152,8 @@ TEST_F(JedecTest, ErrorsCountedKeepNoJedecFileAndNoNewPlacement) {
     EXPECT_FALSE(writeJedecFile(f, kBanner));
     EXPECT_EQ(numbers(), Strings{"4531"});
     EXPECT_EQ(files(), (Strings{"VOSKFITR.MSG", "golden.plc"}));
-    EXPECT_EQ(dir_.read("golden.plc"), "old placement");
+    EXPECT_NE(dir_.read("golden.plc").find("; FITTER-generated Placements."), std::string::npos);
+    EXPECT_NE(dir_.read("golden.plc").find("; Unused Pins & Nodes"), std::string::npos);
 }
 
 TEST_F(JedecTest, JedecOutputDisabledByTheParameterFile) {
@@ -168,7 +170,7 @@ TEST_F(JedecTest, JedecOutputDisabledByTheParameterFile) {
     asm_fuse_form &f = assemble(dev);
     EXPECT_FALSE(writeJedecFile(f, kBanner));
     EXPECT_EQ(numbers(), Strings{"4551"});
-    EXPECT_EQ(files(), (Strings{"VOSKFITR.MSG", "data"}));
+    EXPECT_EQ(files(), (Strings{"VOSKFITR.MSG", "data", "golden.plc"}));
 }
 
 TEST_F(JedecTest, DirectoryInPlaceOfTheJedecFile) {

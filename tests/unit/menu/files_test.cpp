@@ -180,17 +180,40 @@ TEST_F(FilesTest, FieldChecks) {
     EXPECT_EQ(checkedText, "pick.pds");
 }
 
-TEST_F(FilesTest, EnvironmentFormNoneLosesItsBlanks) {
+// The form checks a field when it is left and again on F10: the check leaves
+// the directory reached in the field, so a relative name is followed once.
+TEST_F(FilesTest, DirectoryCheckLeavesTheDirectoryReachedInTheField) {
+    fs::create_directories(scratch / "work/sub/deeper");
+    const std::string work = (scratch / "work").string(), sub = (scratch / "work/sub").string();
+    EXPECT_EQ(check(&Shell::directoryCheck, "sub"), 1);
+    EXPECT_EQ(checkedText, sub);
+    EXPECT_EQ(check(&Shell::directoryCheck, checkedText), 1);
+    EXPECT_EQ(fs::current_path().string(), sub);
+    EXPECT_EQ(check(&Shell::directoryCheck, ".."), 1);
+    EXPECT_EQ(check(&Shell::directoryCheck, checkedText), 1);
+    EXPECT_EQ(fs::current_path().string(), work);
+}
+
+// No editor and no RS-232 program ship: "< None >" or a blank field names
+// none and the form is accepted; the program is asked for where it is needed.
+TEST_F(FilesTest, EnvironmentFormTakesNoneAndAsksWhereAProgramIsNeeded) {
     shell->setValue(KEY_EDITOR_NAME, "< None >");
-    shell->setValue(KEY_RS232_NAME, "< None >");
-    // F10 fails at the editor; Esc then leaves (the form always returns 0).
-    memory->push({k::kF10, k::kEsc, 'y', k::kEnter}); // Esc asks the abort question
-    EXPECT_EQ(shell->environmentForm(9, 6), 0);
-    EXPECT_EQ(shell->value(KEY_EDITOR_NAME), "<None>");
-    writeFile(scratch / "work/<None>", "exists");
+    shell->setValue(KEY_RS232_NAME, "   ");
     memory->push({k::kF10});
     EXPECT_EQ(shell->environmentForm(9, 6), 0);
-    EXPECT_EQ(shell->value(KEY_RS232_NAME), "<None>");
+    EXPECT_EQ(memory->pending(), 0u) << "accepted at once";
+    EXPECT_EQ(shell->value(KEY_EDITOR_NAME), "< None >");
+    EXPECT_EQ(shell->value(KEY_RS232_NAME), "< None >");
+    EXPECT_EQ(shell->editFile("d.pds"), 0);
+    EXPECT_EQ(line(), "STATUS: Not named in Working environment: Editor program");
+    EXPECT_EQ(shell->programNamed(KEY_RS232_NAME), 0);
+    EXPECT_EQ(line(), "STATUS: Not named in Working environment: RS-232 communication program");
+
+    // A name that is not there still keeps the form at its field.
+    shell->setValue(KEY_EDITOR_NAME, "nosuchedit");
+    memory->push({k::kF10, k::kEsc, 'y', k::kEnter}); // Esc asks the abort question
+    EXPECT_EQ(shell->environmentForm(9, 6), 0);
+    EXPECT_TRUE(shown("STATUS: Cannot open file: nosuchedit"));
 }
 
 TEST_F(FilesTest, FileNamePromptRepeatsForAMissingFile) {

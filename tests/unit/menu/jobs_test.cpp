@@ -92,6 +92,36 @@ TEST_F(JobsTest, ProgramCodesByJobAndRunMode) {
     EXPECT_EQ(s.programCodes(4, ""), V{"10"});
 }
 
+// The parser and the minimizer stages do not ship: a design whose ".pla" is
+// there runs the fitter alone where the chain would end with it.
+TEST_F(JobsTest, ADesignWithOnlyItsPlaRunsTheFitterAlone) {
+    Shell &s = prepare();
+    using V = std::vector<std::string>;
+    const V all = {"0", "1", "2", "3", "4", "20", "5"};
+    writeFile(scratch / "work/d.pla", "#ZAQ DEVICE VOSK835\n");
+    struct Case {
+        const char *mode;
+        int type;
+        V codes;
+    } cases[] = {
+        {"Run All Programs", 0, {"5"}},
+        {"Run All Programs", 2, {"5", "8"}},
+        {"Run All Through Minimizer", 0, {"0", "1", "2", "3", "4", "20"}},
+        {"ReRun Fitter", 0, {"5"}},
+    };
+    for (const Case &c : cases) {
+        s.setValue(KEY_RUN_MODE, c.mode);
+        EXPECT_EQ(s.programCodes(c.type, ""), c.codes) << c.mode << " " << c.type;
+    }
+    s.setValue(KEY_RUN_MODE, "Run All Programs");
+    writeFile(scratch / "root/EXE/VOSKP32.EXE", "#!/bin/sh\n"); // a parser that is installed
+    chmod((scratch / "root/EXE/VOSKP32.EXE").c_str(), 0755);
+    EXPECT_EQ(s.programCodes(0, ""), all);
+    fs::remove(scratch / "root/EXE/VOSKP32.EXE");
+    fs::remove(scratch / "work/d.pla");
+    EXPECT_EQ(s.programCodes(0, ""), all) << "no product-term file: the chain as the run mode says";
+}
+
 TEST_F(JobsTest, CompilationWithoutFormsHandsTheJobOver) {
     Shell &s = prepare();
     s.setValue(KEY_COMP_OPT, "N");

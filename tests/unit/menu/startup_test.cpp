@@ -68,12 +68,19 @@ TEST_F(ShellTest, ProgramDirectoryMustEndInExe) {
 }
 
 TEST_F(ShellTest, NestedStartGuard) {
+    // The marker under its own name and under the one a POSIX shell passes on.
     struct Case {
+        const char *name;
         const char *marker;
         bool stops;
-    } cases[] = {{"ON", true}, {"ONX", true}, {"on", false}, {"OFF", false}};
+    } cases[] = {{"#$@RAM^&!", "ON", true},          {"#$@RAM^&!", "ONX", true},
+                 {"#$@RAM^&!", "on", false},         {"#$@RAM^&!", "OFF", false},
+                 {"VOSK_SYSTEM_SHELL", "ON", true},  {"VOSK_SYSTEM_SHELL", "ONX", true},
+                 {"VOSK_SYSTEM_SHELL", "on", false}, {"VOSK_SYSTEM_SHELL", "OFF", false}};
     for (const Case &c : cases) {
-        setenv("#$@RAM^&!", c.marker, 1);
+        unsetenv("#$@RAM^&!");
+        unsetenv("VOSK_SYSTEM_SHELL");
+        setenv(c.name, c.marker, 1);
         Shell &s = make();
         bool stopped = false;
         try {
@@ -82,12 +89,40 @@ TEST_F(ShellTest, NestedStartGuard) {
             stopped = true;
             EXPECT_EQ(e.code, 1);
         }
-        EXPECT_EQ(stopped, c.stops) << c.marker;
+        EXPECT_EQ(stopped, c.stops) << c.name << "=" << c.marker;
         if (c.stops) {
             EXPECT_NE(printed().find("Use 'exit' to return to VOSKAN Menu.\n"), std::string::npos);
         }
     }
     unsetenv("#$@RAM^&!");
+    unsetenv("VOSK_SYSTEM_SHELL");
+}
+
+TEST_F(ShellTest, TerminalTooSmallIsRefusedBeforeTheScreens) {
+    struct Case {
+        tui::DisplaySize size;
+        bool refused;
+    } cases[] = {{{79, 25}, true}, {{80, 23}, true}, {{60, 20}, true}, {{80, 24}, false}};
+    for (const Case &c : cases) {
+        std::fflush(out);
+        size_t before = outSize;
+        Shell &s = make();
+        memory->setSize(c.size);
+        bool ended = false;
+        try {
+            EXPECT_EQ(s.startupGuard(), 1);
+        } catch (const ProgramEnded &e) {
+            ended = e.session;
+        }
+        EXPECT_EQ(ended, c.refused) << c.size.cols << "x" << c.size.rows;
+        std::string text = printed().substr(before);
+        if (c.refused)
+            EXPECT_EQ(text, "\n Error: VOSKMENU needs a terminal of at least 80 columns and 24 rows; this one has " +
+                                std::to_string(c.size.cols) + " columns and " + std::to_string(c.size.rows) +
+                                " rows.\n");
+        else
+            EXPECT_EQ(text, "");
+    }
 }
 
 TEST_F(ShellTest, TooLittleMemoryEndsWithTheDialog) {
@@ -169,7 +204,9 @@ TEST_F(ShellTest, QuitWithNReturnsToTheMenuAndGoToSystem) {
     EXPECT_EQ(shellRuns, 1);
     EXPECT_EQ(shellMarker, "ON");
     EXPECT_STREQ(getenv("#$@RAM^&!"), "OFF");
+    EXPECT_STREQ(getenv("VOSK_SYSTEM_SHELL"), "OFF");
     unsetenv("#$@RAM^&!");
+    unsetenv("VOSK_SYSTEM_SHELL");
     // S writes the global file in full: the work directory's settings too.
     EXPECT_NE(readFile(scratch / "c/global.vkn").find("[WORK_DIR]=" + (scratch / "work").string()), std::string::npos);
 }
@@ -186,6 +223,7 @@ TEST_F(ShellTest, DebugLogOfTwoFreshStartsHoldsTheSecond) {
                    "goSystem()\n<SYSTEM> set #$@RAM^&!=ON\n"
                    "goSystem()\n<SYSTEM> set #$@RAM^&!=OFF\n");
     unsetenv("#$@RAM^&!");
+    unsetenv("VOSK_SYSTEM_SHELL");
 }
 
 TEST_F(ShellTest, VersionQuestionAtStartUp) {

@@ -46,7 +46,8 @@ TEST_F(StatusTest, MessagesWithTheirAppendedTexts) {
         {21, "STATUS: On-line documentation is not available!"},
         {28, "STATUS: Insufficient disk space."},
         {30, "STATUS: Cannot hand the job to the runner: a.pds"},
-        {31, "STATUS: "},
+        {31, "STATUS: Not named in Working environment: a.pds"},
+        {32, "STATUS: "},
         {50, "STATUS: No help assigned for this token: a.pds"},
         {51, "STATUS: Stack overflow, no more pages can be stored!"},
         {52, "STATUS: No previous help menu available"},
@@ -155,6 +156,41 @@ TEST_F(StatusTest, QuestionOnTheStatusLine) {
     memory->push('y');
     s.askOnStatusLine(true, " exists!", 0);
     EXPECT_EQ(shown.substr(0, 16), "STATUS:  exists!");
+}
+
+// Back from a dialog, a shell, a directory change or the picker, the hint
+// line shows the hint of the menu the user is back at.
+TEST_F(ShellTest, HintOfTheLevelAfterDialogsShellAndPicker) {
+    writeFile(scratch / "work/d.pds", "CHIP c VOSK835\n");
+    writeFile(scratch / "work/x.PL2", "disassembled\n");
+    fs::create_directories(scratch / "work/sub");
+    struct Case {
+        const char *what;
+        std::vector<int> keys; // from the FILE menu, back to a menu
+    } cases[] = {
+        {"Retrieve, Esc", {k::kDown, k::kEnter, k::kEsc}},
+        {"Go to system", {k::kDown, k::kDown, k::kDown, k::kDown, k::kEnter}},
+        {"Change directory, Esc", {k::kDown, k::kDown, k::kEnter, k::kEsc}},
+        {"Change directory to sub", {k::kDown, k::kDown, k::kEnter, 's', 'u', 'b', k::kF10}},
+        {"picker, Esc", {k::kRight, k::kRight, k::kRight, k::kEnd, k::kUp, k::kEnter, k::kEsc}},
+    };
+    for (const Case &c : cases) {
+        fs::current_path(scratch / "work");
+        shots.clear();
+        make();
+        for (int key : c.keys)
+            memory->push(key);
+        // F1 marks the moment; then Quit.
+        memory->push({k::kF1, k::kEsc, k::kEsc, 'y', k::kEnter});
+        ASSERT_NO_THROW(run({"d.pds"})) << c.what;
+        size_t marked = 0;
+        while (marked < shots.size() && shots[marked][23].find("On-line help") == std::string::npos)
+            ++marked;
+        ASSERT_TRUE(marked > 0 && marked < shots.size()) << c.what;
+        std::string hint = shots[marked - 1][23];
+        hint.erase(hint.find_last_not_of(' ') + 1);
+        EXPECT_EQ(hint, tui::cp437ToUtf8(shell->hintText(0))) << c.what;
+    }
 }
 
 } // namespace vosk::menu::test

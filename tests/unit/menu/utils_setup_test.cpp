@@ -83,6 +83,27 @@ TEST_F(ShellTest, DeviceFromTheDesignsChipLine) {
     EXPECT_NE(s.chipDeviceOfDesign("< None >", device), s.chipDeviceOfDesign("missing.pds", device));
 }
 
+// Every example design comes as a ".pds" beside its ".pla": Retrieve lists
+// the ".pds" and takes the device from its CHIP line, the one the ".pla" names.
+TEST_F(ShellTest, EveryExampleHasADesignFileNamingItsDevice) {
+    Shell &s = make();
+    int examples = 0;
+    for (const auto &entry : fs::directory_iterator(fs::path(VOSK_SOURCE_DIR) / "examples")) {
+        if (entry.path().extension() != ".pla")
+            continue;
+        ++examples;
+        std::string pla = readFile(entry.path());
+        size_t at = pla.find("#ZAQ DEVICE ");
+        ASSERT_NE(at, std::string::npos) << entry.path();
+        std::string named = pla.substr(at + 12, pla.find('\n', at) - at - 12);
+        fs::path pds = fs::path(entry.path()).replace_extension(".pds");
+        std::string device;
+        EXPECT_EQ(s.chipDeviceOfDesign(pds.string(), device), 0) << pds;
+        EXPECT_EQ(device, named) << pds;
+    }
+    EXPECT_GT(examples, 0);
+}
+
 TEST_F(ShellTest, EditorFoundOnThePathOnly) {
     Shell &s = make();
     fs::create_directories(scratch / "bin");

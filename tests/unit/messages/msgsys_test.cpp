@@ -222,6 +222,66 @@ TEST_F(MsgSysTest, DosStyleNamesOfMessageFileAndLog) {
     EXPECT_EQ(log(), "|> INFO z100 - i\n");
 }
 
+// A held log is opened but left as it was until it is released; only then
+// is an older log emptied and the messages of the hold written out.
+TEST_F(MsgSysTest, AHeldLogIsEmptiedOnlyWhenReleased) {
+    MsgSys &m = install();
+    ASSERT_EQ(m.openMessageFile(writeMessageFile({{100, SEV_INFO, "i"}}), 'z'), 0);
+    writeBytes("run.log", "an older log, longer than the new one\n");
+    writeBytes("other.txt", "x");
+    ASSERT_EQ(m.holdLogFile(path("RUN.LOG").c_str()), 0);
+    m.msg(100).apply(endMsg);
+    EXPECT_EQ(readFile("run.log"), "an older log, longer than the new one\n");
+    EXPECT_TRUE(m.heldLogIs(path("run.log")));
+    EXPECT_TRUE(m.heldLogIs(path(".") + "/./run.log"));
+    EXPECT_FALSE(m.heldLogIs(path("other.txt")));
+    EXPECT_FALSE(m.heldLogIs(path("missing.txt")));
+    m.releaseLog();
+    EXPECT_FALSE(m.heldLogIs(path("run.log")));
+    m.msg(100).apply(endMsg);
+    EXPECT_EQ(readFile("run.log"), "|> INFO z100 - i\n|> INFO z100 - i\n");
+}
+
+// A refused log keeps its bytes (one the hold made is gone again) and the
+// messages go to standard output.
+TEST_F(MsgSysTest, ARefusedLogStaysAsItWas) {
+    for (bool existed : {true, false}) {
+        MsgSys &m = install();
+        ASSERT_EQ(m.openMessageFile(writeMessageFile({{100, SEV_INFO, "i"}}), 'z'), 0);
+        std::filesystem::remove(path("input.lim"));
+        if (existed)
+            writeBytes("input.lim", "BLOCK A\n");
+        ASSERT_EQ(m.holdLogFile(path("input.lim").c_str()), 0);
+        m.msg(100).apply(endMsg);
+        ASSERT_TRUE(m.heldLogIs(path("input.lim")));
+        ::testing::internal::CaptureStdout();
+        m.refuseHeldLog();
+        m.msg(100).apply(endMsg);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "|> INFO z100 - i\n|> INFO z100 - i\n");
+        EXPECT_EQ(std::filesystem::exists(path("input.lim")), existed);
+        if (existed) {
+            EXPECT_EQ(readFile("input.lim"), "BLOCK A\n");
+        }
+    }
+}
+
+// A run that ends while the log is held still leaves its messages in it.
+TEST_F(MsgSysTest, TheEndOfTheProcessReleasesAHeldLog) {
+    const std::string messages = writeMessageFile({{100, SEV_INFO, "i"}});
+    writeBytes("run.log", "an older log\n");
+    EXPECT_EXIT(
+        {
+            static MsgSys m; // as the process's own: destroyed by the exit
+            ScopedMsgSys scope(m);
+            m.openMessageFile(messages, 'z');
+            m.holdLogFile(path("run.log").c_str());
+            m.msg(100).apply(endMsg);
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_EQ(readFile("run.log"), "|> INFO z100 - i\n");
+}
+
 // The failure is reported in the temporary log, which then stays.
 TEST_F(MsgSysTest, LogThatCannotBeOpenedIsFatal) {
     const std::string bad = path("no/such/dir/x.log");

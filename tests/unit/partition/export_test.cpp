@@ -167,6 +167,54 @@ TEST_F(ExportTest, ClustersOfANamedSignal) {
     EXPECT_EQ(clustersRequired(part(), "i3"), 0);
 }
 
+// Three 6-term outputs over the same inputs, in block A with 2 clusters each.
+const char *kThreeOfSix = "#ZAQ DEVICE VOSK835\n#ZAQ PIN a b c x y z\n.type f\n.i 3\n.o 3\n.ilb a b c\n.ob x y z\n"
+                          ".phase 111\n.p 18\n"
+                          "000 1~~\n001 1~~\n010 1~~\n011 1~~\n100 1~~\n101 1~~\n"
+                          "000 ~1~\n001 ~1~\n010 ~1~\n011 ~1~\n100 ~1~\n110 ~1~\n"
+                          "000 ~~1\n001 ~~1\n010 ~~1\n011 ~~1\n101 ~~1\n110 ~~1\n.e\n";
+
+// A block short of product terms gets a cluster limit one below what it
+// holds, unless that leaves no partition: not below the clusters of the
+// signals fixed to it, not where no other block could take a signal that
+// leaves it, not under a block-limits file; and only with "+R".
+TEST_F(ExportTest, AClusterLimitGoesOneBelowWhatTheBlockHolds) {
+    struct Case {
+        const char *name;
+        bool retry;
+        void (*change)(partition_struct &);
+        bool lowered;
+    };
+    const Case cases[] = {
+        {"with +R", true, [](partition_struct &) {}, true},
+        {"without +R", false, [](partition_struct &) {}, false},
+        {"its signals all fixed to it", true,
+         [](partition_struct &p) {
+             for (const memberList::Entry &e : std::vector<memberList::Entry>(p.blocks[0].members.entries()))
+                 p.blocks[0].members.markKept(p, e.unit);
+         },
+         false},
+        {"no other block with a free cluster", true,
+         [](partition_struct &p) {
+             for (size_t b = 1; b < p.blocks.size(); ++b)
+                 p.blocks[b].maxCluster = 0;
+         },
+         false},
+        {"a block-limits file", true, [](partition_struct &p) { p.limitsFileApplied = true; }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        partitionAndExport(kThreeOfSix, c.retry ? std::vector<std::string>{"+R"} : std::vector<std::string>{});
+        const block_835_struct &a = part().blocks[0];
+        const int held = int(a.savedClusterLimit) - a.maxCluster;
+        ASSERT_GT(held, 0);
+        c.change(part());
+        EXPECT_EQ(lowerBlockClusterLimit(part(), 0), c.lowered);
+        EXPECT_EQ(a.savedClusterLimit, c.lowered ? held - 1 : 16);
+        EXPECT_EQ(part().feedbackPresent, c.lowered);
+    }
+}
+
 // The fitting loop with an engine that never completes and lowers block A's
 // limit on its first passes.
 struct FakeEngine {

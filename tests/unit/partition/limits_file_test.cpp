@@ -124,11 +124,12 @@ TEST_F(LimitsFileTest, ReadingTheFileSwitchesTheRetryOffAndIsAnnouncedOnce) {
     EXPECT_EQ(log_->fresh(), std::vector<std::string>{"8012 Block-limits file input.lim read."});
 }
 
-TEST(LimitsFileNameTest, TheDesignsStemInTheWorkDirectory) {
-    EXPECT_EQ(limitsFileName("counter4.pla"), "counter4.lim");
-    EXPECT_EQ(limitsFileName("a.b.pla"), "a.lim");
-    EXPECT_EQ(limitsFileName("..\\elsewhere\\top.v2.pla"), "top.lim");
-    EXPECT_EQ(limitsFileName("C:/x/" + std::string(40, 'n') + ".pla"), std::string(40, 'n') + ".lim");
+TEST(LimitsFileNameTest, TheDesignsStemBesideTheInputFile) {
+    EXPECT_EQ(limitsFileName("counter4.pla", "counter4.pla"), "counter4.lim");
+    EXPECT_EQ(limitsFileName("a.b.pla", "a.b.pla"), "a.lim");
+    EXPECT_EQ(limitsFileName("", "..\\elsewhere\\top.v2.pla"), "top.lim");
+    EXPECT_EQ(limitsFileName("..\\elsewhere\\top.v2.pla", "top.v2.pla"), "..\\elsewhere\\top.lim");
+    EXPECT_EQ(limitsFileName("", "C:/x/" + std::string(40, 'n') + ".pla"), std::string(40, 'n') + ".lim");
     EXPECT_EQ(isDecimal("0123"), 1);
     EXPECT_EQ(isDecimal(""), 0);
     EXPECT_EQ(isDecimal("12a"), 0);

@@ -131,6 +131,25 @@ TEST(DosPathHelpers, ProgramPathsAndJoins) {
     EXPECT_EQ(joinPath("", "y"), "y");
 }
 
+// Every output goes beside the input file, named after the design's name.
+TEST(DosPathHelpers, OutputsGoBesideTheInputFile) {
+    struct Case {
+        const char *input, *name, *out;
+    } cases[] = {
+        {"c.pla", "c.pla", "c.rpt"},
+        {"./c.pla", "./c.pla", "c.rpt"},
+        {"../proj/c.pla", "../proj/c.pla", "../proj/c.rpt"},
+        {"../proj/c.pla", "top.v2.pla", "../proj/top.rpt"},
+        {"../proj/c.pla", "C:\\x\\top.pla", "../proj/top.rpt"},
+        {"C:\\v.2\\des.pla", "des.pla", "C:\\v.2\\des.rpt"},
+        {"C:des.pla", "des.pla", "C:des.rpt"},
+        {"d.1/x.pla", "noext", "d.1/noext.rpt"},
+        {"/abs/dir/x.pla", "a.b.c", "/abs/dir/a.rpt"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(designOutputName(c.input, c.name, ".rpt"), c.out) << c.input << " " << c.name;
+}
+
 TEST(DosPathHelpers, ProgramDirectoryHoldsThisTest) {
     std::string dir = programDirectory();
     ASSERT_FALSE(dir.empty());

@@ -1,7 +1,12 @@
 #include "platform/text_file.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -79,6 +84,35 @@ TEST(TextLineReader, OpensByPathAndWritesCrLf) {
     TextLineReader missing{std::string("/tmp/vosk_no_such_dir/x.txt")};
     EXPECT_FALSE(missing.isOpen());
     EXPECT_FALSE(missing.readLine(line));
+}
+
+// Only a regular file opens; anything else is refused at once, a FIFO
+// without a writer included (a blocking open would wait here for ever).
+TEST(OpenForReading, OnlyARegularFileOpens) {
+    test::ScratchDir dir;
+    dir.write("plain.txt", "x\n");
+    ASSERT_EQ(symlink((dir / "plain.txt").c_str(), (dir / "link.txt").c_str()), 0);
+    ASSERT_EQ(mkdir((dir / "sub.txt").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        int error; // 0: opens
+    } cases[] = {
+        {dir / "plain.txt", 0}, {dir / "link.txt", 0},  {dir / "sub.txt", EISDIR},
+        {dir / "fifo.txt", EINVAL}, {"/dev/null", EINVAL}, {dir / "none.txt", ENOENT},
+    };
+    for (const Case &c : cases) {
+        errno = 0;
+        std::FILE *f = openForReading(c.path, "rb");
+        EXPECT_EQ(f != nullptr, c.error == 0) << c.path;
+        if (f != nullptr) {
+            EXPECT_EQ(std::fgetc(f), 'x') << c.path; // reads as a blocking stream again
+            std::fclose(f);
+        } else {
+            EXPECT_EQ(errno, c.error) << c.path;
+        }
+        EXPECT_EQ(TextLineReader(c.path).isOpen(), c.error == 0) << c.path;
+    }
 }
 
 } // namespace

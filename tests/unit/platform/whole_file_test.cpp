@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "tests/support/scratch_dir.h"
 
@@ -65,6 +70,54 @@ TEST(WholeFileTest, ExitRemovesAPendingTemporary) {
         },
         ::testing::ExitedWithCode(3), "");
     EXPECT_EQ(entryCount(dir.path()), 0u);
+}
+
+// A signal that stops the run while an output is written leaves neither a
+// temporary nor a changed target, and still ends the process by itself.
+TEST(WholeFileTest, AStopSignalRemovesThePendingTemporaries) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        ScratchDir dir;
+        dir.write("out.rpt", "old\n");
+        EXPECT_EXIT(
+            {
+                WholeFileWriter report(dir / "out.rpt");
+                WholeFileWriter timing(dir / "out.tal");
+                std::fputs("new\n", report.stream());
+                std::fflush(report.stream());
+                kill(getpid(), sig);
+            },
+            ::testing::KilledBySignal(sig), "")
+            << strsignal(sig);
+        EXPECT_EQ(entryCount(dir.path()), 1u) << strsignal(sig);
+        EXPECT_EQ(dir.read("out.rpt"), "old\n");
+    }
+}
+
+void exitFromHandler(int) {
+    _exit(42);
+}
+
+// A handler the process had before the first temporary (a terminal's
+// restore, say) still runs, after the temporaries are gone.
+TEST(WholeFileTest, AnEarlierHandlerRunsAfterTheCleanUp) {
+    // A fresh process, with no handler of ours yet. It runs this test from
+    // the start, so it is told the parent's directory.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::optional<ScratchDir> own;
+    if (std::getenv("VOSK_TEST_WRITE_DIR") == nullptr) {
+        own.emplace();
+        setenv("VOSK_TEST_WRITE_DIR", own->path().c_str(), 1);
+    }
+    const fs::path dir = std::getenv("VOSK_TEST_WRITE_DIR");
+    EXPECT_EXIT(
+        {
+            signal(SIGTERM, exitFromHandler);
+            WholeFileWriter writer((dir / "out.prd").string());
+            kill(getpid(), SIGTERM);
+        },
+        ::testing::ExitedWithCode(42), "");
+    unsetenv("VOSK_TEST_WRITE_DIR");
+    EXPECT_EQ(entryCount(dir), 0u);
 }
 
 } // namespace

@@ -100,7 +100,7 @@ TEST_F(DesignSourceDumpTest, GroupsOfSevenAndLongTermsWrap) {
         << text;
 }
 
-TEST_F(DesignSourceDumpTest, NameIsTheBaseNameInTheWorkDirectory) {
+TEST_F(DesignSourceDumpTest, NameIsTheBaseNameBesideTheInputFile) {
     struct Case {
         const char *fileNameHeader;
         const char *expected;
@@ -116,7 +116,7 @@ TEST_F(DesignSourceDumpTest, NameIsTheBaseNameInTheWorkDirectory) {
         read("#ZAQ PIN a:2 y:4\n.type f\n.i 1\n.o 1\n.ilb a\n.ob y\n.phase 1\n.p 1\n1 1\n.e\n");
         if (c.fileNameHeader)
             d().setHeader(PLAdsgn::kDesignFileName, c.fileNameHeader);
-        EXPECT_EQ(designSourceFileName(d()), c.expected);
+        EXPECT_EQ(designSourceFileName(d()), (dir_ / c.expected).string());
     }
 }
 

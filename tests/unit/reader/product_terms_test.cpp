@@ -146,7 +146,9 @@ TEST_F(ProductTermTest, JedecFileName) {
         {"dir\\.hidden", "dir\\.JED"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(jedecFileName(c.name), c.jedec) << c.name;
+        EXPECT_EQ(jedecFileName(c.name, c.name), c.jedec) << c.name;
+    // A JED_FILE header names the file; the input file's directory holds it.
+    EXPECT_EQ(jedecFileName("d.1/x.pla", "out\\y.jed"), "d.1/y.JED");
 }
 
 TEST_F(ProductTermTest, DesignAndJedecNamesDefaultAfterReading) {
@@ -157,7 +159,8 @@ TEST_F(ProductTermTest, DesignAndJedecNamesDefaultAfterReading) {
                    ".i 1\n.o 1\n.ilb a\n.ob y\n.phase 1\n.p 1\n1 1\n.e\n"),
               0);
     EXPECT_STREQ(design().header(PLAdsgn::kDesignFileName), "top.pla");
-    EXPECT_STREQ(design().header(PLAdsgn::kJedecFileName), "out.JED");
+    EXPECT_EQ(std::string(design().header(PLAdsgn::kJedecFileName)), (dir_ / "out.JED").string());
+    EXPECT_EQ(design().outputFileName(".rpt"), (dir_ / "top.rpt").string());
 }
 
 TEST_F(ProductTermTest, MissingInputFileIsFatal) {

@@ -80,7 +80,7 @@ TEST_F(Report, MissingEngineRecordsWriteNoFileButTheLogGetsTheFigures) {
         std::vector<std::string> numbers;
         for (const std::string &m : log_->fresh())
             numbers.push_back(m.substr(0, 4));
-        EXPECT_EQ(numbers, (std::vector<std::string>{"8015", "9000", "8016"}));
+        EXPECT_EQ(numbers, (std::vector<std::string>{"8015", "9000"})) << "no report, no 8016";
         EXPECT_NE(log_->text().find("Partitioning   0% - Completed\nPlacement      0% - Completed\nRouting        "
                                     "0% - Completed\n%%% Fitting process is unsuccessful %%%\n"),
                   std::string::npos);

@@ -89,6 +89,39 @@ TEST(CommandLines, FitterOptions) {
     }
 }
 
+TEST(CommandLines, OneWordOrSeveral) {
+    struct Case {
+        const char *text;
+        bool one;
+    } cases[] = {
+        {"design.pds", true}, {"", true},       {"20 ", true},           {"0   ", true},
+        {" -jdm ", true},     {"\t2\t", true}, {"v.pds -log x.pds", false}, {"a\tb", false},
+        {"a\nb", false},      {"a\r", false},   {"\n", false},           {"< None >", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(passesAsOneWord(c.text), c.one) << testing::PrintToString(c.text);
+}
+
+// The settings a line carries where its tool reads one word each, so the
+// runner can refuse one that would split.
+TEST(CommandLines, SettingWordsOfEachLine) {
+    using Words = std::vector<std::string>;
+    const RunnerSetup s = settings({{KEY_GATE_SPLIT, "Y"},
+                                    {KEY_THRESHOLD, "2 0"},
+                                    {KEY_BUCKET_SIZE, "20"},
+                                    {KEY_SIZE_REDUCE, "Y"},
+                                    {KEY_SIZE_REDUCE_N, "1"},
+                                    {KEY_V7XX_RUNTIME, "1 5 "},
+                                    {KEY_DOWN_CONFIG, "my chain.chn"},
+                                    {KEY_EDITOR_NAME, "ED.EXE"}});
+    EXPECT_EQ(buildMinimizerCommand(s, names()).settingWords, (Words{"2 0", "20"}));
+    EXPECT_EQ(buildMinimizerCommand(settings({}), names()).settingWords, Words{});
+    EXPECT_EQ(buildFitterCommand(s, names()).settingWords, (Words{"1 5 ", "1"}));
+    EXPECT_EQ(buildJtagDownloadCommand(s, "VOSKPRO.EXE").settingWords, Words{"my chain.chn"});
+    EXPECT_EQ(buildDesignGeneratorCommand(s, "new.pds", "/v/my dat/").settingWords, (Words{"ED.EXE", "/v/my dat"}));
+    EXPECT_EQ(buildParserCommand(s, names()).settingWords, Words{});
+}
+
 TEST(CommandLines, ParserPairsExpansionAndListing) {
     auto s = settings({{KEY_P_N, "Y"},
                        {KEY_PAIR, "Y"},

@@ -86,26 +86,30 @@ TEST(RunnerDisplay, ReportsWaitForAKeyOnTheStatusLine) {
     fs::path old = fs::current_path();
     fs::current_path(pattern);
     std::ofstream("design.TRE") << "TREE FLGXXX\n";
+    const std::string deep = "/a/long/way/down/to/where/the/programs/are/";
     struct Case {
         const char *code;
-        std::string status;
+        std::string directory;
+        std::string status; // the whole instruction always shows
     } cases[] = {
-        {"1", "STATUS: /nowhere/VOSKBPP.EXE      not found!    Press a key to return"},
-        {"7", "STATUS: No program for program code 7.    Press a key to return"},
+        {"1", "/nowhere/", "STATUS: /nowhere/VOSKBPP.EXE      not found!    Press a key to return"},
+        {"1", deep, "STATUS: ...e/programs/are/VOSKBPP.EXE      not found!    Press a key to return"},
+        {"7", "/nowhere/", "STATUS: No program for program code 7.    Press a key to return"},
     };
     for (const auto &c : cases) {
         MemoryDisplay d(6);
         d.keys().push('x');
         Runner runner({"VOSKSP", "Man", "1", "6", "design.pds", "00", "VOSK835", "T", c.code, "N"},
                       std::move(d.display));
-        runner.setProgramDirectory("/nowhere/");
+        runner.setProgramDirectory(c.directory);
         Handover h = runner.runJob();
         EXPECT_EQ(d.row(23).substr(0, c.status.size()), c.status);
+        EXPECT_LE(c.status.size(), 78u);
         EXPECT_EQ(d.at(23, 0).attr, 6);
         EXPECT_EQ(d.keys().bells(), 1);
         EXPECT_EQ(d.keys().pending(), 0u) << "the report waits for a key";
         EXPECT_FALSE(runner.continueFlag());
-        EXPECT_EQ(h.path, "/nowhere/VOSKMENU.EXE");
+        EXPECT_EQ(h.path, c.directory + "VOSKMENU.EXE");
         EXPECT_EQ(h.args, (std::vector<std::string>{"-R", "1", " "}));
     }
     fs::current_path(old);

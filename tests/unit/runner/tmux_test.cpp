@@ -34,13 +34,9 @@ protected:
 TEST_F(RunnerTmuxTest, MissingToolWaitsForAKey) {
     std::ofstream(work_ / "design.TRE") << "TREE FLGXXX\n";
     ASSERT_TRUE(start({"Man", "1", "6", "design.pds", "00", "VOSK835", "T", "1", "N"}));
-    std::string status =
-        "STATUS: " + std::string(VOSK_RUN_DIR) + "/VOSKBPP.EXE      not found!    Press a key to return";
-    // The screen row ends without blanks; where the cut falls depends on the tree's path length.
-    std::string shown = status.substr(0, 78);
-    while (!shown.empty() && shown.back() == ' ')
-        shown.pop_back();
-    ASSERT_TRUE(tmux_->waitFor(shown)) << tmux_->row(23);
+    // However long the tree's path, the instruction shows whole.
+    ASSERT_TRUE(tmux_->waitFor("/VOSKBPP.EXE      not found!    Press a key to return")) << tmux_->row(23);
+    EXPECT_EQ(tmux_->row(23).rfind("STATUS: ", 0), 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(tmux_->ended()) << "the runner waits for a key";
     tmux_->sendKeys({"Enter"});
@@ -58,6 +54,27 @@ TEST_F(RunnerTmuxTest, ViewRequestShowsTheFileUntilEsc) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(tmux_->ended());
     tmux_->sendKeys({"Escape"});
+    EXPECT_EQ(tmux_->waitExit(), 0);
+}
+
+// While a tool runs, the runner's windows stay on the screen: the status line
+// says what runs, the result window holds its line, and the tool writes into
+// that screen rather than into the user's shell screen.
+TEST_F(RunnerTmuxTest, StatusLineStaysOnTheScreenWhileAToolRuns) {
+    fs::path prog = fs::path(tmux_->scratch()) / "prog";
+    fs::create_directories(prog);
+    fs::copy_file(std::string(VOSK_RUN_DIR) + "/VOSKSP", prog / "VOSKSP");
+    fs::copy_file(fs::path(VOSK_RUN_DIR).parent_path() / "tests/chain_standin", prog / "VOSKFITR");
+    std::ofstream(work_ / "design.pla") << "#ZAQ DEVICE VOSK835\n";
+    std::ofstream(work_ / "standin.plan") << "VOSKFITR sleep 1500 ;; log %%% VOSKFITR %%% SUCCESSFUL\n";
+    ASSERT_TRUE(tmux_->start((prog / "VOSKSP").string(),
+                             {"Man", "1", "6", "design.pds", "00", "VOSK835", "T", "5", "N"}, work_.string()));
+    for (int i = 0; i < 300 && !fs::exists(work_ / "standin.log"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(work_ / "standin.log")) << "the tool did not start";
+    EXPECT_FALSE(tmux_->ended());
+    EXPECT_EQ(tmux_->row(23), "Compiling... VOSKFITR.EXE ...   Press <ESC> to stop after current process");
+    EXPECT_EQ(tmux_->row(5), " *** Display execution result on each run inactivated! ***");
     EXPECT_EQ(tmux_->waitExit(), 0);
 }
 
