@@ -193,6 +193,14 @@ public:
     bool matchValid = false;
     bool routingQuiet = false; // the last routeBlock left a matching for its indices and said nothing
     std::vector<uint64_t> blockedBy; // rematchSignals' witnesses: per slot the slots its failed search reached
+    struct PathStep {             // a slot of augmentFrom's path:
+        const int16_t *values;    // its candidates
+        int16_t slot, next, limit; // the next candidate it tries, of limit
+        int16_t held;             // the line it holds
+    };
+    std::vector<PathStep> searchPath;
+    std::vector<uint32_t> lineSeen; // per line the search that came to it last
+    uint32_t searchMark = 0;
     const Sig_Mux_Type *fittedTable = nullptr; // the table tableFits was found for
     bool tableFits = false;
     std::vector<int16_t> previousIndex; // routeBlock's scratch: ROUTE_INDEX before it
@@ -406,6 +414,17 @@ public:
     // last routing's result again, or, when that routing said something,
     // the routing in full.
     int16_t routeAgain(std::vector<Sig_Mux_Type> &tables, int blockNumber, int mode);
+    // routeBlock once more when only the listed slots' indices changed.
+    struct SlotChange {
+        int16_t slot, value;
+    };
+    int16_t routeChanges(std::vector<Sig_Mux_Type> &tables, int blockNumber, int mode,
+                         const std::vector<SlotChange> &changes);
+    // Whether the routing gives the signal a slot (mode 0 leaves the pin inputs
+    // out), and the port field its slot's index is: the pair's feedback port
+    // for a buried node with a pair, else its own port.
+    static bool takesSlot(const EqSignal &signal, int mode);
+    static const int16_t &slotSource(const EqSignal &signal);
     // Greedy first fit, then an augmenting path for every slot left over.
     int16_t matchSignals(Sig_Mux_Type &table, int blockNumber);
     // An augmenting path from the slot over the block's own arrays.
@@ -413,13 +432,20 @@ public:
     std::string writeRoutingList(int blockNumber) const;
     // A routing's count into the unrouted and best counts and the routing counter.
     int16_t settleRouting(int16_t count);
+    // The matching of the indices in ROUTE_INDEX (issued: the reporter's
+    // count when the routing began) and its settled count.
+    int16_t matchIndices(Sig_Mux_Type &table, int blockNumber, uint64_t issued);
     // matchSignals on the block's arrays, its count into matchedCount.
     void exactMatching(Sig_Mux_Type &table, int blockNumber);
     // At the end of a routing pass: the matching matchSignals gives.
     void settleMatching(std::vector<Sig_Mux_Type> &tables, int blockNumber);
     // From the matching for previousIndex to a maximum one for ROUTE_INDEX;
     // the count of unrouted slots.
-    int16_t rematchSignals(Sig_Mux_Type &table);
+    int16_t rematchSignals(const Sig_Mux_Type &table);
+    // rematchSignals' augmenting search from a free slot (no shared cursors,
+    // nothing to check: the indices and the table were found sound); reached
+    // gets the slots it came to.
+    bool augmentFrom(const Sig_Mux_Type &table, int start, uint64_t &reached);
     // Every line the table names is one of the block's (so no search on it
     // has anything to report).
     bool tableFitsLines(const Sig_Mux_Type &table);

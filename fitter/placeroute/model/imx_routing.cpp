@@ -190,6 +190,14 @@ int16_t PLD_BLK::matchSignals(Sig_Mux_Type &table, int blockNumber) {
     return count;
 }
 
+bool PLD_BLK::takesSlot(const EqSignal &s, int mode) {
+    return mode != 0 || !(EqSignal::isPinOnlyType(s.type) || s.type == IN2_SIG);
+}
+
+const int16_t &PLD_BLK::slotSource(const EqSignal &s) {
+    return s.type == INTR_SIG && s.partner != nullptr ? s.partner->imxSlot : s.pinSlot;
+}
+
 int16_t PLD_BLK::routeAgain(std::vector<Sig_Mux_Type> &tables, int blockNumber, int mode) {
     if (!routingQuiet || engine_->switches.on(8) || (!matchKept && (bestUnrouted == -1 || matchedCount < bestUnrouted)))
         return routeBlock(tables, blockNumber, mode);
@@ -239,19 +247,16 @@ int16_t PLD_BLK::routeBlock(std::vector<Sig_Mux_Type> &tables, int blockNumber, 
     const int n = lineCount;
     int i = 0;
     for (EqSignal *s : inputSignals) {
-        if (mode == 0 && (EqSignal::isPinOnlyType(s->type) || s->type == IN2_SIG))
+        if (!takesSlot(*s, mode))
             continue;
         if (i >= n) {
             reporter.engineMessage(ENGINE_ERROR, "h>m");
             ++i;
             continue;
         }
-        int16_t value = s->pinSlot;
-        if (s->type == INTR_SIG && s->partner != nullptr) {
-            value = s->partner->imxSlot;
-        } else if (s->type == R_INP_SIG && s->partner == nullptr) {
+        const int16_t value = slotSource(*s);
+        if (s->type == R_INP_SIG && s->partner == nullptr)
             reporter.engineMessagef(ENGINE_ERROR, "NoInp [%s]", s->nameText());
-        }
         const bool inTable = value >= 0 && value < entries;
         if (!inTable || indexStamps[static_cast<size_t>(value)] == stamp) {
             for (int k = i - 1; k >= 0; --k)
@@ -266,6 +271,38 @@ int16_t PLD_BLK::routeBlock(std::vector<Sig_Mux_Type> &tables, int blockNumber, 
         routeIndex[static_cast<size_t>(i)] = value;
         ++i;
     }
+    return matchIndices(table, blockNumber, issued);
+}
+
+int16_t PLD_BLK::routeChanges(std::vector<Sig_Mux_Type> &tables, int blockNumber, int mode,
+                              const std::vector<SlotChange> &changes) {
+    EngineReporter &reporter = engine_->reporter;
+    if (!routingQuiet || engine_->switches.on(8) || inputSignals.empty() || muxType < 0 ||
+        muxType >= static_cast<int>(tables.size()))
+        return routeBlock(tables, blockNumber, mode);
+    Sig_Mux_Type &table = tables[static_cast<size_t>(muxType)];
+    const int entries = static_cast<int>(table.entries.size());
+    std::vector<int16_t> &routeIndex = lineTables[ROUTE_INDEX];
+    previousIndex = routeIndex;
+    for (const SlotChange &c : changes)
+        routeIndex[static_cast<size_t>(c.slot)] = c.value;
+    // The last routing said nothing; one that would (an index outside the
+    // table, two slots on one index) is done in full.
+    for (const SlotChange &c : changes) {
+        int holders = 0;
+        for (const int16_t index : routeIndex)
+            holders += index == c.value ? 1 : 0;
+        if (c.value < 0 || c.value >= entries || holders > 1) {
+            routeIndex = previousIndex;
+            return routeBlock(tables, blockNumber, mode);
+        }
+    }
+    return matchIndices(table, blockNumber, reporter.issuedCount());
+}
+
+int16_t PLD_BLK::matchIndices(Sig_Mux_Type &table, int blockNumber, uint64_t issued) {
+    EngineReporter &reporter = engine_->reporter;
+    const std::vector<int16_t> &routeIndex = lineTables[ROUTE_INDEX];
     // The multiplexer steps of a routing pass change the indices of a few
     // blocks only; the others keep their matching. Within a pass a changed
     // block may start from its last matching: the count is the same, and
@@ -315,22 +352,23 @@ bool PLD_BLK::tableFitsLines(const Sig_Mux_Type &table) {
     return tableFits;
 }
 
-int16_t PLD_BLK::rematchSignals(Sig_Mux_Type &table) {
+int16_t PLD_BLK::rematchSignals(const Sig_Mux_Type &table) {
     const std::vector<int16_t> &routeIndex = lineTables[ROUTE_INDEX];
     std::vector<int16_t> &lineSignal = lineTables[LINE_SIGNAL];
     std::vector<int16_t> &signalLine = lineTables[SIGNAL_LINE];
     const int n = lineCount;
-    slotLimits.assign(static_cast<size_t>(n), 0);
-    for (int i = 0; i < n && routeIndex[static_cast<size_t>(i)] >= 0; ++i)
-        slotLimits[static_cast<size_t>(i)] = static_cast<int16_t>(candidateLimit(
-            table.entries[static_cast<size_t>(routeIndex[static_cast<size_t>(i)])], lineTables[ALT_USE].data(), i, 0));
+    slotLimits.resize(static_cast<size_t>(n), 0);
     // A slot whose index changed has other candidates: it gives its line up.
     const bool witnesses = n <= 64;
     uint64_t changed = 0;
     for (int i = 0; i < n; ++i) {
-        if (routeIndex[static_cast<size_t>(i)] == previousIndex[static_cast<size_t>(i)])
+        const int16_t index = routeIndex[static_cast<size_t>(i)];
+        if (index == previousIndex[static_cast<size_t>(i)])
             continue;
         changed |= witnesses ? uint64_t(1) << i : 0;
+        if (index >= 0)
+            slotLimits[static_cast<size_t>(i)] = static_cast<int16_t>(
+                candidateLimit(table.entries[static_cast<size_t>(index)], lineTables[ALT_USE].data(), i, 0));
         const int16_t line = signalLine[static_cast<size_t>(i)];
         if (line != -1) {
             lineSignal[static_cast<size_t>(line)] = -1;
@@ -343,7 +381,6 @@ int16_t PLD_BLK::rematchSignals(Sig_Mux_Type &table) {
     // augmenting path ever passes there, so while none of those slots
     // changed, the search would fail the same way.
     blockedBy.resize(static_cast<size_t>(n), 0);
-    const std::vector<int16_t> &parent = lineTables[LINE_PARENT];
     int16_t count = 0;
     for (int i = 0; i < n && routeIndex[static_cast<size_t>(i)] >= 0; ++i) {
         if (signalLine[static_cast<size_t>(i)] != -1)
@@ -353,19 +390,72 @@ int16_t PLD_BLK::rematchSignals(Sig_Mux_Type &table) {
             ++count;
             continue;
         }
-        witness = 0;
-        if (augmentSignal(table, i) == 1)
+        uint64_t reached = 0;
+        if (augmentFrom(table, i, reached)) {
+            witness = 0;
             continue;
-        ++count;
-        if (witnesses) {
-            witness = uint64_t(1) << i;
-            for (int g = 0; g < n; ++g)
-                if (parent[static_cast<size_t>(g)] != -1)
-                    witness |= uint64_t(1) << lineSignal[static_cast<size_t>(g)];
         }
+        ++count;
+        witness = witnesses ? reached : 0;
     }
     matchValid = true;
     return count;
+}
+
+bool PLD_BLK::augmentFrom(const Sig_Mux_Type &table, int start, uint64_t &reached) {
+    const size_t n = static_cast<size_t>(lineCount);
+    if (lineSeen.size() != n) {
+        lineSeen.assign(n, 0);
+        searchMark = 0;
+    }
+    if (++searchMark == 0) {
+        std::fill(lineSeen.begin(), lineSeen.end(), 0);
+        searchMark = 1;
+    }
+    const uint32_t mark = searchMark;
+    uint32_t *seen = lineSeen.data();
+    int16_t *lineSignal = lineTables[LINE_SIGNAL].data();
+    int16_t *signalLine = lineTables[SIGNAL_LINE].data();
+    const int16_t *routeIndex = lineTables[ROUTE_INDEX].data();
+    const int16_t *limits = slotLimits.data();
+    const bool witnesses = lineCount <= 64;
+    // A slot enters the path once at most (through the line it holds).
+    if (searchPath.size() < n + 1)
+        searchPath.resize(n + 1);
+    PathStep *path = searchPath.data();
+    auto step = [&](int16_t slot, int16_t held) {
+        const Sig_Mux_Type::Entry &entry = table.entries[static_cast<size_t>(routeIndex[slot])];
+        return PathStep{entry.values.data(), slot, 0, limits[slot], held};
+    };
+    int depth = 0;
+    path[0] = step(static_cast<int16_t>(start), -1);
+    reached = witnesses ? uint64_t(1) << start : 0;
+    while (depth >= 0) {
+        PathStep &top = path[depth];
+        if (top.next >= top.limit) {
+            --depth;
+            continue;
+        }
+        const int16_t g = top.values[top.next++];
+        if (seen[g] == mark)
+            continue;
+        seen[g] = mark;
+        const int16_t holder = lineSignal[g];
+        if (holder == -1) {
+            // Every slot on the path moves to the line the next one held.
+            int16_t line = g;
+            for (int k = depth; k >= 0; --k) {
+                lineSignal[line] = path[k].slot;
+                signalLine[path[k].slot] = line;
+                line = path[k].held;
+            }
+            return true;
+        }
+        if (witnesses)
+            reached |= uint64_t(1) << holder;
+        path[++depth] = step(holder, g);
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------

@@ -59,9 +59,7 @@ int16_t VOSK_Device::routePass(int16_t &failingBlock, EqSignal *&hint, int mode)
         unroutedSignals = 0.0;
         for (int b = 0; b < blockCount(); ++b) {
             PLD_BLK &block = blocks[static_cast<size_t>(b)];
-            const int16_t unrouted = routingSteps_.inputsKept(b) ? block.routeAgain(imxTables, b, mode)
-                                                                 : block.routeBlock(imxTables, b, mode);
-            routingSteps_.routed(b);
+            const int16_t unrouted = routingSteps_.routeBlock(b);
             if (unrouted >= 1) {
                 if (firstFailing < 0)
                     firstFailing = static_cast<int16_t>(b);

@@ -13,7 +13,7 @@ void RoutingSteps::begin(VOSK_Device &device, int mode) {
     mode_ = mode;
     firstStep_ = true;
     portsQuiet_ = false;
-    fedBuilt_ = false;
+    feedsBuilt_ = false;
     const int blocks = device.blockCount();
     recordBase_.assign(static_cast<size_t>(blocks), 0);
     int total = 0;
@@ -25,8 +25,9 @@ void RoutingSteps::begin(VOSK_Device &device, int mode) {
     for (RecordUse &use : records_)
         use.signals.clear();
     readRecords_.clear();
-    blockChanged_.assign(static_cast<size_t>(blocks), 1);
-    feeds_.assign(static_cast<size_t>(total) * static_cast<size_t>(blocks), -1);
+    feedAnswers_.assign(static_cast<size_t>(total) * static_cast<size_t>(blocks), -1);
+    blockChange_.assign(static_cast<size_t>(blocks), WHOLE);
+    slotChanges_.resize(static_cast<size_t>(blocks));
     for (PLD_BLK &block : device.blocks)
         block.matchingDeferred = true;
 }
@@ -49,12 +50,6 @@ int RoutingSteps::recordNumber(const Input_Matrix &record) const {
     return -1;
 }
 
-Input_Matrix &RoutingSteps::recordAt(int number) const {
-    const auto base = std::upper_bound(recordBase_.begin(), recordBase_.end(), number) - 1;
-    PLD_BLK &block = device_->blocks[static_cast<size_t>(base - recordBase_.begin())];
-    return block.imx[static_cast<size_t>(number - *base)];
-}
-
 void RoutingSteps::recordReads(int signal, const PortReads &reads) {
     for (int k = 0; k < reads.count; ++k) {
         const int number = recordNumber(*reads.records[static_cast<size_t>(k)]);
@@ -65,7 +60,8 @@ void RoutingSteps::recordReads(int signal, const PortReads &reads) {
         RecordUse &use = records_[static_cast<size_t>(number)];
         if (use.signals.empty()) {
             readRecords_.push_back(number);
-            use.option = reads.records[static_cast<size_t>(k)]->option;
+            use.record = reads.records[static_cast<size_t>(k)];
+            use.option = use.record->option;
         }
         if (use.signals.empty() || use.signals.back() != signal)
             use.signals.push_back(signal);
@@ -73,32 +69,58 @@ void RoutingSteps::recordReads(int signal, const PortReads &reads) {
     readsKnown_ = readsKnown_ && !reads.overflow;
 }
 
-void RoutingSteps::buildFedBlocks() {
-    fedBuilt_ = true;
+void RoutingSteps::buildFeeds() {
+    feedsBuilt_ = true;
     const std::vector<EqSignal *> &signals = device_->signals;
     std::unordered_map<const EqSignal *, int> number;
     number.reserve(signals.size());
     for (size_t i = 0; i < signals.size(); ++i)
         number.emplace(signals[i], static_cast<int>(i));
-    fedBlocks_.resize(signals.size());
-    for (std::vector<int16_t> &fed : fedBlocks_)
-        fed.clear();
-    auto feeds = [&](const EqSignal *s, int b) {
-        const auto found = number.find(s);
-        if (found == number.end())
-            return; // not in the array: its ports are never assigned
-        std::vector<int16_t> &fed = fedBlocks_[static_cast<size_t>(found->second)];
-        if (fed.empty() || fed.back() != b)
-            fed.push_back(static_cast<int16_t>(b));
-    };
-    // A block's routing reads the ports of its entering signals and, for a
-    // buried node with a pair, the pair's feedback port.
-    for (int b = 0; b < device_->blockCount(); ++b)
-        for (const EqSignal *s : device_->blocks[static_cast<size_t>(b)].inputSignals) {
-            feeds(s, b);
-            if (s->partner != nullptr)
-                feeds(s->partner, b);
+    feeds_.resize(signals.size());
+    for (std::vector<Feed> &f : feeds_)
+        f.clear();
+    // The slots as routeBlock gives them.
+    for (int b = 0; b < device_->blockCount(); ++b) {
+        const PLD_BLK &block = device_->blocks[static_cast<size_t>(b)];
+        int slot = 0;
+        for (const EqSignal *s : block.inputSignals) {
+            if (!PLD_BLK::takesSlot(*s, mode_))
+                continue;
+            const int16_t &field = PLD_BLK::slotSource(*s);
+            const EqSignal *source = &field == &s->pinSlot ? s : s->partner;
+            const auto found = number.find(source);
+            // Not in the array: its ports are never assigned.
+            if (found != number.end())
+                feeds_[static_cast<size_t>(found->second)].push_back(
+                    {static_cast<int16_t>(b), static_cast<int16_t>(slot < block.lineCount ? slot : -1), &field});
+            ++slot;
         }
+    }
+}
+
+void RoutingSteps::portsChanged(int signal) {
+    for (const Feed &f : feeds_[static_cast<size_t>(signal)]) {
+        Change &change = blockChange_[static_cast<size_t>(f.block)];
+        if (f.slot < 0) {
+            change = WHOLE;
+        } else if (change != WHOLE) {
+            change = SLOTS;
+            slotChanges_[static_cast<size_t>(f.block)].push_back({f.slot, *f.field});
+        }
+    }
+}
+
+int16_t RoutingSteps::routeBlock(int b) {
+    VOSK_Device &device = *device_;
+    PLD_BLK &block = device.blocks[static_cast<size_t>(b)];
+    Change &change = blockChange_[static_cast<size_t>(b)];
+    std::vector<PLD_BLK::SlotChange> &changes = slotChanges_[static_cast<size_t>(b)];
+    const int16_t unrouted = change == KEPT    ? block.routeAgain(device.imxTables, b, mode_)
+                             : change == SLOTS ? block.routeChanges(device.imxTables, b, mode_, changes)
+                                               : block.routeBlock(device.imxTables, b, mode_);
+    change = KEPT;
+    changes.clear();
+    return unrouted;
 }
 
 void RoutingSteps::assignPorts() {
@@ -119,12 +141,12 @@ void RoutingSteps::assignPorts() {
         portsQuiet_ = readsKnown_ && reporter.issuedCount() == issued && !device.engine().switches.on(8);
         return;
     }
-    if (!fedBuilt_)
-        buildFedBlocks();
+    if (!feedsBuilt_)
+        buildFeeds();
     redo_.clear();
     for (const int number : readRecords_) {
         RecordUse &use = records_[static_cast<size_t>(number)];
-        const int16_t option = recordAt(number).option;
+        const int16_t option = use.record->option;
         if (option == use.option)
             continue;
         use.option = option;
@@ -145,8 +167,7 @@ void RoutingSteps::assignPorts() {
         const std::array<int16_t, 2> before{s->pinSlot, s->imxSlot};
         device.assignSignalPorts(s, mode_, nullptr);
         if (s->pinSlot != before[0] || s->imxSlot != before[1])
-            for (const int16_t b : fedBlocks_[static_cast<size_t>(i)])
-                blockChanged_[static_cast<size_t>(b)] = 1;
+            portsChanged(i);
     }
     portsQuiet_ = readsKnown_ && reporter.issuedCount() == issued && !device.engine().switches.on(8);
 }
@@ -157,7 +178,7 @@ int16_t RoutingSteps::feedsBlock(VOSK_Device &device, Input_Matrix &record, int 
     const int number = recordNumber(record);
     if (number < 0)
         return record.feedsBlock(device, failingBlock);
-    int8_t &known = feeds_[static_cast<size_t>(number) * static_cast<size_t>(device.blockCount()) +
+    int8_t &known = feedAnswers_[static_cast<size_t>(number) * static_cast<size_t>(device.blockCount()) +
                            static_cast<size_t>(failingBlock)];
     if (known >= 0)
         return known;

@@ -12,9 +12,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "fitter/placeroute/model/block.h"
+
 namespace vosk {
 
-class Input_Matrix;
 class VOSK_Device;
 
 // The multiplexer records a signal's ports were read from.
@@ -43,10 +44,9 @@ public:
     // the first step of the pass, then those read from a record whose
     // configuration moved since the last step.
     void assignPorts();
-    // Whether the ports block b's routing reads are what its last routing in
-    // this pass saw; the routing of the block clears its change.
-    bool inputsKept(int block) const { return blockChanged_[static_cast<size_t>(block)] == 0; }
-    void routed(int block) { blockChanged_[static_cast<size_t>(block)] = 0; }
+    // Routes block b for this step: in full at the first step, else from
+    // what changed of the ports its routing reads.
+    int16_t routeBlock(int block);
 
     // Input_Matrix::feedsBlock, asked once per record and failing block in a
     // pass (its answer stands with the placement).
@@ -54,15 +54,16 @@ public:
 
 private:
     struct RecordUse {
+        const Input_Matrix *record = nullptr;
         int16_t option = 0;       // the configuration the ports were last read under
         std::vector<int> signals; // the signals whose ports read the record, in array order
     };
 
     // Records are numbered through the blocks in order; -1 for one not of the device.
     int recordNumber(const Input_Matrix &record) const;
-    Input_Matrix &recordAt(int number) const;
     void recordReads(int signal, const PortReads &reads);
-    void buildFedBlocks();
+    void buildFeeds();
+    void portsChanged(int signal);
 
     VOSK_Device *device_ = nullptr;
     int mode_ = 0;
@@ -72,12 +73,19 @@ private:
     std::vector<int> recordBase_; // per block: the number of its first record
     std::vector<RecordUse> records_;
     std::vector<int> readRecords_; // records some signal's ports read
-    std::vector<std::vector<int16_t>> fedBlocks_; // per signal: the blocks whose routing reads its ports
-    bool fedBuilt_ = false;
-    std::vector<char> blockChanged_;
-    std::vector<std::array<int16_t, 2>> slots_; // scratch: the signals' ports before a step
+    // A port field a block's routing reads into one of its slots (-1: the
+    // block has no slot for it and routes in full).
+    struct Feed {
+        int16_t block, slot;
+        const int16_t *field;
+    };
+    std::vector<std::vector<Feed>> feeds_; // per signal: what its port fields feed
+    bool feedsBuilt_ = false;
+    enum Change : char { KEPT, SLOTS, WHOLE };
+    std::vector<Change> blockChange_;
+    std::vector<std::vector<PLD_BLK::SlotChange>> slotChanges_; // per block with SLOTS
     std::vector<int> redo_;                     // scratch: the signals a step assigns again
-    std::vector<int8_t> feeds_;                 // per record and failing block: the answer, -1 not asked
+    std::vector<int8_t> feedAnswers_;           // per record and failing block: the answer, -1 not asked
 };
 
 } // namespace vosk
