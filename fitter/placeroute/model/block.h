@@ -191,12 +191,12 @@ public:
     // indices (matchValid) but not matchSignals' own; the pass settles it.
     bool matchingDeferred = false;
     bool matchValid = false;
-    bool routingQuiet = false; // the last routeBlock left a matching for its indices and said nothing
+    bool routingQuiet = false;       // the last routeBlock left a matching for its indices and said nothing
     std::vector<uint64_t> blockedBy; // rematchSignals' witnesses: per slot the slots its failed search reached
-    struct PathStep {             // a slot of augmentFrom's path:
-        const int16_t *values;    // its candidates
-        int16_t slot, next, limit; // the next candidate it tries, of limit
-        int16_t held;             // the line it holds
+    struct PathStep {                // a slot of augmentFrom's path:
+        const int16_t *values;       // its candidates
+        int16_t slot, next, limit;   // the next candidate it tries, of limit
+        int16_t held;                // the line it holds
     };
     std::vector<PathStep> searchPath;
     std::vector<uint32_t> lineSeen; // per line the search that came to it last
@@ -218,7 +218,7 @@ public:
     // The last problems the complete arrangement search found no arrangement
     // for (its answer is the same every time it is asked one again).
     std::vector<std::string> unarrangeable;
-    int16_t searchState = 2;    // 2 alternative search off, 1 on
+    int16_t searchState = 2; // 2 alternative search off, 1 on
     int16_t packFlag = 0;
     int16_t gaCountdownStart = 10, gaCountdown = 10;
     std::vector<EqSignal *> signalOrder; // per macrocell: the alternative search's order

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "fitter/placeroute/model/device.h"
 #include "fitter/placeroute/model/engine.h"
@@ -358,14 +359,10 @@ int16_t PLD_BLK::rematchSignals(const Sig_Mux_Type &table) {
     std::vector<int16_t> &signalLine = lineTables[SIGNAL_LINE];
     const int n = lineCount;
     slotLimits.resize(static_cast<size_t>(n), 0);
+    blockedBy.resize(static_cast<size_t>(n), 0);
     // A slot whose index changed has other candidates: it gives its line up.
-    const bool witnesses = n <= 64;
-    uint64_t changed = 0;
-    for (int i = 0; i < n; ++i) {
+    auto release = [&](int i) {
         const int16_t index = routeIndex[static_cast<size_t>(i)];
-        if (index == previousIndex[static_cast<size_t>(i)])
-            continue;
-        changed |= witnesses ? uint64_t(1) << i : 0;
         if (index >= 0)
             slotLimits[static_cast<size_t>(i)] = static_cast<int16_t>(
                 candidateLimit(table.entries[static_cast<size_t>(index)], lineTables[ALT_USE].data(), i, 0));
@@ -374,29 +371,49 @@ int16_t PLD_BLK::rematchSignals(const Sig_Mux_Type &table) {
             lineSignal[static_cast<size_t>(line)] = -1;
             signalLine[static_cast<size_t>(i)] = -1;
         }
-    }
+    };
     // Augmenting from every free slot once ends on a maximum matching. A
     // failed search leaves its witness: the slots it reached have no line
     // beside the lines it reached, which all hold slots it reached. No
     // augmenting path ever passes there, so while none of those slots
     // changed, the search would fail the same way.
-    blockedBy.resize(static_cast<size_t>(n), 0);
     int16_t count = 0;
-    for (int i = 0; i < n && routeIndex[static_cast<size_t>(i)] >= 0; ++i) {
-        if (signalLine[static_cast<size_t>(i)] != -1)
-            continue;
+    auto augment = [&](int i, uint64_t changed) {
         uint64_t &witness = blockedBy[static_cast<size_t>(i)];
-        if (witnesses && witness != 0 && (witness & changed) == 0) {
+        if (witness != 0 && (witness & changed) == 0) {
             ++count;
-            continue;
+            return;
         }
         uint64_t reached = 0;
         if (augmentFrom(table, i, reached)) {
             witness = 0;
-            continue;
+            return;
         }
         ++count;
-        witness = witnesses ? reached : 0;
+        witness = n <= 64 ? reached : 0;
+    };
+    int used = 0;
+    while (used < n && routeIndex[static_cast<size_t>(used)] >= 0)
+        ++used;
+    if (n <= 64) {
+        // The slots as bits: the changed ones, then the free ones in order.
+        uint64_t changed = 0;
+        for (int i = 0; i < n; ++i)
+            changed |= uint64_t(routeIndex[static_cast<size_t>(i)] != previousIndex[static_cast<size_t>(i)]) << i;
+        for (uint64_t bits = changed; bits != 0; bits &= bits - 1)
+            release(std::countr_zero(bits));
+        uint64_t freeSlots = 0;
+        for (int i = 0; i < used; ++i)
+            freeSlots |= uint64_t(signalLine[static_cast<size_t>(i)] == -1) << i;
+        for (; freeSlots != 0; freeSlots &= freeSlots - 1)
+            augment(std::countr_zero(freeSlots), changed);
+    } else {
+        for (int i = 0; i < n; ++i)
+            if (routeIndex[static_cast<size_t>(i)] != previousIndex[static_cast<size_t>(i)])
+                release(i);
+        for (int i = 0; i < used; ++i)
+            if (signalLine[static_cast<size_t>(i)] == -1)
+                augment(i, ~uint64_t(0));
     }
     matchValid = true;
     return count;
@@ -721,7 +738,8 @@ int16_t VOSK_Device::portOfSignal(PLD_BLK &block, int a, int b, int mode, int de
             if (s->type == IO_SIG && s->partner != nullptr && s->partner->type == INTR_SIG &&
                 s->partner->fanoutCount > 0 &&
                 !reporter.rangeCheck(true, a, 0, block.macrocellCount(), ENGINE_ERROR, "FnI"))
-                s->imxSlot = recordedPortIndex(block, block.macrocells[static_cast<size_t>(a)].feedbackGroup, a, b, reads);
+                s->imxSlot =
+                    recordedPortIndex(block, block.macrocells[static_cast<size_t>(a)].feedbackGroup, a, b, reads);
             const int16_t pin = block.info(0, a);
             if (reporter.rangeCheck(true, pin, 0, pinCount(), ENGINE_ERROR, "IO<"))
                 return -1;
@@ -806,8 +824,7 @@ void VOSK_Device::assignSignalPorts(EqSignal *s, int mode, PortReads *reads) {
             engine_->translatePin(0, position, blk, dp);
             if (reporter.rangeCheck(true, blk, 0, blockCount(), ENGINE_ERROR, "MBk"))
                 return;
-            const int16_t port =
-                portOfSignal(blocks[static_cast<size_t>(blk)], position, blk, 0, devicePin, s, reads);
+            const int16_t port = portOfSignal(blocks[static_cast<size_t>(blk)], position, blk, 0, devicePin, s, reads);
             if (s->type == CLK_INP_SIG)
                 reporter.engineMessage(ENGINE_ERROR, "CKIO");
             else

@@ -179,7 +179,7 @@ int16_t RoutingSteps::feedsBlock(VOSK_Device &device, Input_Matrix &record, int 
     if (number < 0)
         return record.feedsBlock(device, failingBlock);
     int8_t &known = feedAnswers_[static_cast<size_t>(number) * static_cast<size_t>(device.blockCount()) +
-                           static_cast<size_t>(failingBlock)];
+                                 static_cast<size_t>(failingBlock)];
     if (known >= 0)
         return known;
     EngineReporter &reporter = device.engine().reporter;

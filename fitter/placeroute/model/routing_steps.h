@@ -68,8 +68,8 @@ private:
     VOSK_Device *device_ = nullptr;
     int mode_ = 0;
     bool firstStep_ = true;
-    bool portsQuiet_ = false; // the last assignment said nothing
-    bool readsKnown_ = false; // every read of the first step was recorded
+    bool portsQuiet_ = false;     // the last assignment said nothing
+    bool readsKnown_ = false;     // every read of the first step was recorded
     std::vector<int> recordBase_; // per block: the number of its first record
     std::vector<RecordUse> records_;
     std::vector<int> readRecords_; // records some signal's ports read
@@ -84,8 +84,8 @@ private:
     enum Change : char { KEPT, SLOTS, WHOLE };
     std::vector<Change> blockChange_;
     std::vector<std::vector<PLD_BLK::SlotChange>> slotChanges_; // per block with SLOTS
-    std::vector<int> redo_;                     // scratch: the signals a step assigns again
-    std::vector<int8_t> feedAnswers_;           // per record and failing block: the answer, -1 not asked
+    std::vector<int> redo_;                                     // scratch: the signals a step assigns again
+    std::vector<int8_t> feedAnswers_; // per record and failing block: the answer, -1 not asked
 };
 
 } // namespace vosk
