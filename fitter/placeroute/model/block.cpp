@@ -262,6 +262,9 @@ void PLD_BLK::resetImx() {
 
 void PLD_BLK::resetRouting() {
     unroutedCount = bestUnrouted = -1;
+    // A new series of routings matches afresh (the tables may have changed).
+    matchKept = matchValid = false;
+    fittedTable = nullptr;
     fill(lineTables[6], -1);
     fill(lineTables[7], -1);
 }

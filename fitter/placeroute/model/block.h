@@ -180,6 +180,31 @@ public:
     int64_t routingCounter = 0;                     // routings that left a signal unrouted (64-bit: long searches)
     std::vector<uint32_t> indexStamps; // routeBlock's scratch: per table entry the routing that took it last
     uint32_t stamp = 0;
+    // The matching is a function of the routing indices alone: while
+    // matchKept, LINE_SIGNAL and SIGNAL_LINE are what matchSignals gave for
+    // the indices in ROUTE_INDEX, matchedCount left unrouted, and it said
+    // nothing; a routing on the same indices keeps them.
+    bool matchKept = false;
+    int16_t matchedCount = 0;
+    // Within a routing pass (matchingDeferred) a changed block's count may
+    // come from its last matching, which then is a maximum matching for the
+    // indices (matchValid) but not matchSignals' own; the pass settles it.
+    bool matchingDeferred = false;
+    bool matchValid = false;
+    bool routingQuiet = false;       // the last routeBlock left a matching for its indices and said nothing
+    std::vector<uint64_t> blockedBy; // rematchSignals' witnesses: per slot the slots its failed search reached
+    struct PathStep {                // a slot of augmentFrom's path:
+        const int16_t *values;       // its candidates
+        int16_t slot, next, limit;   // the next candidate it tries, of limit
+        int16_t held;                // the line it holds
+    };
+    std::vector<PathStep> searchPath;
+    std::vector<uint32_t> lineSeen; // per line the search that came to it last
+    uint32_t searchMark = 0;
+    const Sig_Mux_Type *fittedTable = nullptr; // the table tableFits was found for
+    bool tableFits = false;
+    std::vector<int16_t> previousIndex; // routeBlock's scratch: ROUTE_INDEX before it
+    std::vector<int16_t> slotLimits;    // matchSignals' scratch: per slot the candidates it may try
     int16_t outputSet = 0;
     int16_t outputCount = 0;
     std::array<std::vector<int16_t>, 6> outputTables; // the pin assignment's working tables, -1 free
@@ -193,7 +218,7 @@ public:
     // The last problems the complete arrangement search found no arrangement
     // for (its answer is the same every time it is asked one again).
     std::vector<std::string> unarrangeable;
-    int16_t searchState = 2;    // 2 alternative search off, 1 on
+    int16_t searchState = 2; // 2 alternative search off, 1 on
     int16_t packFlag = 0;
     int16_t gaCountdownStart = 10, gaCountdown = 10;
     std::vector<EqSignal *> signalOrder; // per macrocell: the alternative search's order
@@ -385,11 +410,45 @@ public:
     // slots to lines; the result is the number left unrouted (0 without a
     // fan-in list). The best routing since resetRouting is kept.
     int16_t routeBlock(std::vector<Sig_Mux_Type> &tables, int blockNumber, int mode);
+    // routeBlock once more when the ports it reads stand as they were: the
+    // last routing's result again, or, when that routing said something,
+    // the routing in full.
+    int16_t routeAgain(std::vector<Sig_Mux_Type> &tables, int blockNumber, int mode);
+    // routeBlock once more when only the listed slots' indices changed.
+    struct SlotChange {
+        int16_t slot, value;
+    };
+    int16_t routeChanges(std::vector<Sig_Mux_Type> &tables, int blockNumber, int mode,
+                         const std::vector<SlotChange> &changes);
+    // Whether the routing gives the signal a slot (mode 0 leaves the pin inputs
+    // out), and the port field its slot's index is: the pair's feedback port
+    // for a buried node with a pair, else its own port.
+    static bool takesSlot(const EqSignal &signal, int mode);
+    static const int16_t &slotSource(const EqSignal &signal);
     // Greedy first fit, then an augmenting path for every slot left over.
     int16_t matchSignals(Sig_Mux_Type &table, int blockNumber);
     // An augmenting path from the slot over the block's own arrays.
     int16_t augmentSignal(Sig_Mux_Type &table, int slot);
     std::string writeRoutingList(int blockNumber) const;
+    // A routing's count into the unrouted and best counts and the routing counter.
+    int16_t settleRouting(int16_t count);
+    // The matching of the indices in ROUTE_INDEX (issued: the reporter's
+    // count when the routing began) and its settled count.
+    int16_t matchIndices(Sig_Mux_Type &table, int blockNumber, uint64_t issued);
+    // matchSignals on the block's arrays, its count into matchedCount.
+    void exactMatching(Sig_Mux_Type &table, int blockNumber);
+    // At the end of a routing pass: the matching matchSignals gives.
+    void settleMatching(std::vector<Sig_Mux_Type> &tables, int blockNumber);
+    // From the matching for previousIndex to a maximum one for ROUTE_INDEX;
+    // the count of unrouted slots.
+    int16_t rematchSignals(const Sig_Mux_Type &table);
+    // rematchSignals' augmenting search from a free slot (no shared cursors,
+    // nothing to check: the indices and the table were found sound); reached
+    // gets the slots it came to.
+    bool augmentFrom(const Sig_Mux_Type &table, int start, uint64_t &reached);
+    // Every line the table names is one of the block's (so no search on it
+    // has anything to report).
+    bool tableFitsLines(const Sig_Mux_Type &table);
     // Kind 0 the routing arrays, 1 the output-routing arrays.
     std::string writeIndexTable(int kind) const;
     std::string dumpImxContents();

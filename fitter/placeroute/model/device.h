@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fitter/placeroute/model/block.h"
+#include "fitter/placeroute/model/routing_steps.h"
 #include "fitter/placeroute/records/signal_records.h"
 
 namespace vosk {
@@ -76,9 +77,11 @@ struct Sig_Mux_Type {
 // when flags[i] is above 0, mode 1 passes over taken right vertices whose
 // flags[r] is not -1. The entries' cursors are the search's, shared by left
 // vertices of one routing index. 1 when start was matched, 0 when no path exists.
+// limits, when given, holds each left vertex's candidate limit as the
+// flags and its entry make it.
 int16_t augmentingPath(EngineReporter &reporter, int n, const int16_t *routeIndex, const int16_t *flags,
                        int16_t *rightToLeft, int16_t *leftToRight, int16_t *saved, int16_t *parent, int start,
-                       Sig_Mux_Type &table, int mode);
+                       Sig_Mux_Type &table, int mode, const int16_t *limits = nullptr);
 
 // One input-multiplexer description: per array input line its sources.
 class MUX_type {
@@ -244,9 +247,13 @@ public:
     void buildChoiceList();
     int16_t nextChoice(int failingBlock);
     void assignImxPorts(int mode);
+    // One signal's port fields; reads, when given, gets the records they
+    // were read from.
+    void assignSignalPorts(EqSignal *signal, int mode, PortReads *reads);
     // The IMX port of a signal entering block b: mode 0 through device pin
     // devicePin at pin position a, mode 1 as the feedback of node a.
-    int16_t portOfSignal(PLD_BLK &block, int a, int b, int mode, int devicePin, EqSignal *signal);
+    int16_t portOfSignal(PLD_BLK &block, int a, int b, int mode, int devicePin, EqSignal *signal,
+                         PortReads *reads = nullptr);
     // "A05": block letter and port within the block; "_05" beyond the
     // blocks, "-=-" for a negative port.
     std::string portName(int port) const;
@@ -284,6 +291,7 @@ private:
     void listPinBlocks();
 
     PlaceRouteEngine *engine_;
+    RoutingSteps routingSteps_; // the running routing pass's memory of its steps
 };
 
 } // namespace vosk

@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "fitter/placeroute/model/device.h"
 #include "fitter/placeroute/model/engine.h"
 #include "fitter/placeroute/model/pin_table.h"
+#include "fitter/placeroute/model/routing_steps.h"
 #include "platform/format.h"
 
 namespace vosk {
@@ -31,6 +33,13 @@ int candidateLimit(const Sig_Mux_Type::Entry &entry, const int16_t *flags, int l
     return std::min(limit, static_cast<int>(entry.values.size()));
 }
 
+// Input_Matrix::portIndex, the record noted in reads.
+int16_t recordedPortIndex(PLD_BLK &block, int record, int input, int blockNumber, PortReads *reads) {
+    if (reads != nullptr && record >= 0 && record < block.imxCount())
+        reads->add(block.imx[static_cast<size_t>(record)]);
+    return Input_Matrix::portIndex(block, record, input, blockNumber);
+}
+
 char blockLetter(int block) {
     return block >= 0 && block < 16 ? static_cast<char>('A' + block) : '?';
 }
@@ -39,7 +48,7 @@ char blockLetter(int block) {
 
 int16_t augmentingPath(EngineReporter &reporter, int n, const int16_t *routeIndex, const int16_t *flags,
                        int16_t *rightToLeft, int16_t *leftToRight, int16_t *saved, int16_t *parent, int start,
-                       Sig_Mux_Type &table, int mode) {
+                       Sig_Mux_Type &table, int mode, const int16_t *limits) {
     if (mode != 0 && mode != 1) {
         reporter.engineMessage(ENGINE_ERROR, "EXM");
         mode = 0;
@@ -60,12 +69,15 @@ int16_t augmentingPath(EngineReporter &reporter, int n, const int16_t *routeInde
             return nullptr;
         return &table.entries[static_cast<size_t>(routeIndex[left])];
     };
+    auto limitOf = [&](const Sig_Mux_Type::Entry &entry, int left) {
+        return limits != nullptr ? int(limits[left]) : candidateLimit(entry, flags, left, mode);
+    };
     int cur = start;
     Sig_Mux_Type::Entry *e = entryOf(cur);
     if (e == nullptr)
         return 0;
     e->cursor = 0;
-    int limit = candidateLimit(*e, flags, cur, mode);
+    int limit = limitOf(*e, cur);
     while (true) {
         while (e != nullptr && e->cursor < limit) {
             if (outside(e->cursor, 0, static_cast<int>(e->values.size()), "MM2"))
@@ -101,7 +113,7 @@ int16_t augmentingPath(EngineReporter &reporter, int n, const int16_t *routeInde
             if (e == nullptr)
                 break;
             e->cursor = 0;
-            limit = candidateLimit(*e, flags, cur, mode);
+            limit = limitOf(*e, cur);
         }
         // cur's candidates are used up: back to the vertex that displaced it.
         const int line = saved[cur];
@@ -115,14 +127,15 @@ int16_t augmentingPath(EngineReporter &reporter, int n, const int16_t *routeInde
         e = entryOf(cur);
         if (e == nullptr)
             return 0;
-        limit = candidateLimit(*e, flags, cur, mode);
+        limit = limitOf(*e, cur);
     }
 }
 
 int16_t PLD_BLK::augmentSignal(Sig_Mux_Type &table, int slot) {
     auto row = [this](int k) { return lineTables[static_cast<size_t>(k)].data(); };
+    const int16_t *limits = slotLimits.size() == static_cast<size_t>(lineCount) ? slotLimits.data() : nullptr;
     return augmentingPath(engine_->reporter, lineCount, row(ROUTE_INDEX), row(ALT_USE), row(LINE_SIGNAL),
-                          row(SIGNAL_LINE), row(SAVED_LINE), row(LINE_PARENT), slot, table, 0);
+                          row(SIGNAL_LINE), row(SAVED_LINE), row(LINE_PARENT), slot, table, 0, limits);
 }
 
 int16_t PLD_BLK::matchSignals(Sig_Mux_Type &table, int blockNumber) {
@@ -131,15 +144,24 @@ int16_t PLD_BLK::matchSignals(Sig_Mux_Type &table, int blockNumber) {
     std::vector<int16_t> &signalLine = lineTables[SIGNAL_LINE];
     fill(signalLine, -1);
     fill(lineSignal, -1);
+    std::fill(blockedBy.begin(), blockedBy.end(), 0); // they stood on the matching this replaces
     const int n = lineCount;
     const int entries = static_cast<int>(table.entries.size());
+    // Each slot's limit once, for the greedy pass and every augmenting search.
+    slotLimits.assign(static_cast<size_t>(n), 0);
+    for (int i = 0; i < n; ++i) {
+        const int index = routeIndex[static_cast<size_t>(i)];
+        if (index >= 0 && index < entries)
+            slotLimits[static_cast<size_t>(i)] = static_cast<int16_t>(
+                candidateLimit(table.entries[static_cast<size_t>(index)], lineTables[ALT_USE].data(), i, 0));
+    }
     int16_t count = 0;
     for (int i = 0; i < n && routeIndex[static_cast<size_t>(i)] >= 0; ++i) {
         const int index = routeIndex[static_cast<size_t>(i)];
         bool routed = false;
         if (index < entries) {
             const Sig_Mux_Type::Entry &entry = table.entries[static_cast<size_t>(index)];
-            const int limit = candidateLimit(entry, lineTables[ALT_USE].data(), i, 0);
+            const int limit = slotLimits[static_cast<size_t>(i)];
             for (int c = 0; c < limit && !routed; ++c) {
                 const int g = entry.values[static_cast<size_t>(c)];
                 if (g >= 0 && g < n && lineSignal[static_cast<size_t>(g)] == -1) {
@@ -169,12 +191,41 @@ int16_t PLD_BLK::matchSignals(Sig_Mux_Type &table, int blockNumber) {
     return count;
 }
 
+bool PLD_BLK::takesSlot(const EqSignal &s, int mode) {
+    return mode != 0 || !(EqSignal::isPinOnlyType(s.type) || s.type == IN2_SIG);
+}
+
+const int16_t &PLD_BLK::slotSource(const EqSignal &s) {
+    return s.type == INTR_SIG && s.partner != nullptr ? s.partner->imxSlot : s.pinSlot;
+}
+
+int16_t PLD_BLK::routeAgain(std::vector<Sig_Mux_Type> &tables, int blockNumber, int mode) {
+    if (!routingQuiet || engine_->switches.on(8) || (!matchKept && (bestUnrouted == -1 || matchedCount < bestUnrouted)))
+        return routeBlock(tables, blockNumber, mode);
+    return inputSignals.empty() ? int16_t(0) : settleRouting(matchedCount);
+}
+
+int16_t PLD_BLK::settleRouting(int16_t count) {
+    unroutedCount = count;
+    if (count > 0)
+        ++routingCounter;
+    if (bestUnrouted == -1 || count < bestUnrouted) {
+        bestUnrouted = count;
+        lineTables[BEST_SIGNAL_LINE] = lineTables[SIGNAL_LINE];
+        lineTables[BEST_LINE_SIGNAL] = lineTables[LINE_SIGNAL];
+    }
+    return count;
+}
+
 int16_t PLD_BLK::routeBlock(std::vector<Sig_Mux_Type> &tables, int blockNumber, int mode) {
     EngineReporter &reporter = engine_->reporter;
+    routingQuiet = false;
     if (inputSignals.empty())
         return 0;
+    const uint64_t issued = reporter.issuedCount();
     const int16_t signalsIn = static_cast<int16_t>(inputSignals.size());
     if (reporter.rangeCheck(true, muxType, 0, static_cast<int>(tables.size()), ENGINE_ERROR, "SgMx")) {
+        matchKept = matchValid = false;
         unroutedCount = signalsIn; // nothing can be routed without the table
         ++routingCounter;
         return signalsIn;
@@ -182,6 +233,7 @@ int16_t PLD_BLK::routeBlock(std::vector<Sig_Mux_Type> &tables, int blockNumber, 
     Sig_Mux_Type &table = tables[static_cast<size_t>(muxType)];
     const int entries = static_cast<int>(table.entries.size());
     std::vector<int16_t> &routeIndex = lineTables[ROUTE_INDEX];
+    previousIndex = routeIndex;
     fill(routeIndex, -1);
     // Per table entry the routing in which a slot last took it: an equal index
     // is found without comparing every pair of slots.
@@ -196,19 +248,16 @@ int16_t PLD_BLK::routeBlock(std::vector<Sig_Mux_Type> &tables, int blockNumber, 
     const int n = lineCount;
     int i = 0;
     for (EqSignal *s : inputSignals) {
-        if (mode == 0 && (EqSignal::isPinOnlyType(s->type) || s->type == IN2_SIG))
+        if (!takesSlot(*s, mode))
             continue;
         if (i >= n) {
             reporter.engineMessage(ENGINE_ERROR, "h>m");
             ++i;
             continue;
         }
-        int16_t value = s->pinSlot;
-        if (s->type == INTR_SIG && s->partner != nullptr) {
-            value = s->partner->imxSlot;
-        } else if (s->type == R_INP_SIG && s->partner == nullptr) {
+        const int16_t value = slotSource(*s);
+        if (s->type == R_INP_SIG && s->partner == nullptr)
             reporter.engineMessagef(ENGINE_ERROR, "NoInp [%s]", s->nameText());
-        }
         const bool inTable = value >= 0 && value < entries;
         if (!inTable || indexStamps[static_cast<size_t>(value)] == stamp) {
             for (int k = i - 1; k >= 0; --k)
@@ -223,16 +272,207 @@ int16_t PLD_BLK::routeBlock(std::vector<Sig_Mux_Type> &tables, int blockNumber, 
         routeIndex[static_cast<size_t>(i)] = value;
         ++i;
     }
-    const int16_t count = matchSignals(table, blockNumber);
-    unroutedCount = count;
-    if (count > 0)
-        ++routingCounter;
-    if (bestUnrouted == -1 || count < bestUnrouted) {
-        bestUnrouted = count;
-        lineTables[BEST_SIGNAL_LINE] = lineTables[SIGNAL_LINE];
-        lineTables[BEST_LINE_SIGNAL] = lineTables[LINE_SIGNAL];
+    return matchIndices(table, blockNumber, issued);
+}
+
+int16_t PLD_BLK::routeChanges(std::vector<Sig_Mux_Type> &tables, int blockNumber, int mode,
+                              const std::vector<SlotChange> &changes) {
+    EngineReporter &reporter = engine_->reporter;
+    if (!routingQuiet || engine_->switches.on(8) || inputSignals.empty() || muxType < 0 ||
+        muxType >= static_cast<int>(tables.size()))
+        return routeBlock(tables, blockNumber, mode);
+    Sig_Mux_Type &table = tables[static_cast<size_t>(muxType)];
+    const int entries = static_cast<int>(table.entries.size());
+    std::vector<int16_t> &routeIndex = lineTables[ROUTE_INDEX];
+    previousIndex = routeIndex;
+    for (const SlotChange &c : changes)
+        routeIndex[static_cast<size_t>(c.slot)] = c.value;
+    // The last routing said nothing; one that would (an index outside the
+    // table, two slots on one index) is done in full.
+    for (const SlotChange &c : changes) {
+        int holders = 0;
+        for (const int16_t index : routeIndex)
+            holders += index == c.value ? 1 : 0;
+        if (c.value < 0 || c.value >= entries || holders > 1) {
+            routeIndex = previousIndex;
+            return routeBlock(tables, blockNumber, mode);
+        }
     }
+    return matchIndices(table, blockNumber, reporter.issuedCount());
+}
+
+int16_t PLD_BLK::matchIndices(Sig_Mux_Type &table, int blockNumber, uint64_t issued) {
+    EngineReporter &reporter = engine_->reporter;
+    const std::vector<int16_t> &routeIndex = lineTables[ROUTE_INDEX];
+    // The multiplexer steps of a routing pass change the indices of a few
+    // blocks only; the others keep their matching. Within a pass a changed
+    // block may start from its last matching: the count is the same, and
+    // the matching itself is settled where it is looked at. The debug
+    // trace wants every matching written; what said something is done as
+    // it always was.
+    const bool trace = engine_->switches.on(8);
+    const bool indicesQuiet = reporter.issuedCount() == issued;
+    int16_t count = matchedCount;
+    if ((matchKept || (matchingDeferred && matchValid)) && !trace && routeIndex == previousIndex) {
+        // the matching stands
+    } else if (matchingDeferred && matchValid && indicesQuiet && !trace && tableFitsLines(table)) {
+        count = rematchSignals(table);
+        matchedCount = count;
+        matchKept = false;
+    } else {
+        exactMatching(table, blockNumber);
+        count = matchedCount;
+    }
+    if (!matchKept && (bestUnrouted == -1 || count < bestUnrouted))
+        exactMatching(table, blockNumber); // the best routing keeps the arrays as they are
+    routingQuiet = matchValid && reporter.issuedCount() == issued;
+    return settleRouting(count);
+}
+
+void PLD_BLK::exactMatching(Sig_Mux_Type &table, int blockNumber) {
+    const uint64_t issued = engine_->reporter.issuedCount();
+    matchedCount = matchSignals(table, blockNumber);
+    matchKept = engine_->reporter.issuedCount() == issued;
+    matchValid = matchKept;
+}
+
+void PLD_BLK::settleMatching(std::vector<Sig_Mux_Type> &tables, int blockNumber) {
+    matchingDeferred = false;
+    if (matchValid && !matchKept && muxType >= 0 && muxType < static_cast<int>(tables.size()))
+        exactMatching(tables[static_cast<size_t>(muxType)], blockNumber);
+}
+
+bool PLD_BLK::tableFitsLines(const Sig_Mux_Type &table) {
+    if (fittedTable != &table) {
+        fittedTable = &table;
+        const int n = lineCount;
+        tableFits = std::all_of(table.entries.begin(), table.entries.end(), [n](const Sig_Mux_Type::Entry &e) {
+            return std::all_of(e.values.begin(), e.values.end(), [n](int16_t g) { return g >= 0 && g < n; });
+        });
+    }
+    return tableFits;
+}
+
+int16_t PLD_BLK::rematchSignals(const Sig_Mux_Type &table) {
+    const std::vector<int16_t> &routeIndex = lineTables[ROUTE_INDEX];
+    std::vector<int16_t> &lineSignal = lineTables[LINE_SIGNAL];
+    std::vector<int16_t> &signalLine = lineTables[SIGNAL_LINE];
+    const int n = lineCount;
+    slotLimits.resize(static_cast<size_t>(n), 0);
+    blockedBy.resize(static_cast<size_t>(n), 0);
+    // A slot whose index changed has other candidates: it gives its line up.
+    auto release = [&](int i) {
+        const int16_t index = routeIndex[static_cast<size_t>(i)];
+        if (index >= 0)
+            slotLimits[static_cast<size_t>(i)] = static_cast<int16_t>(
+                candidateLimit(table.entries[static_cast<size_t>(index)], lineTables[ALT_USE].data(), i, 0));
+        const int16_t line = signalLine[static_cast<size_t>(i)];
+        if (line != -1) {
+            lineSignal[static_cast<size_t>(line)] = -1;
+            signalLine[static_cast<size_t>(i)] = -1;
+        }
+    };
+    // Augmenting from every free slot once ends on a maximum matching. A
+    // failed search leaves its witness: the slots it reached have no line
+    // beside the lines it reached, which all hold slots it reached. No
+    // augmenting path ever passes there, so while none of those slots
+    // changed, the search would fail the same way.
+    int16_t count = 0;
+    auto augment = [&](int i, uint64_t changed) {
+        uint64_t &witness = blockedBy[static_cast<size_t>(i)];
+        if (witness != 0 && (witness & changed) == 0) {
+            ++count;
+            return;
+        }
+        uint64_t reached = 0;
+        if (augmentFrom(table, i, reached)) {
+            witness = 0;
+            return;
+        }
+        ++count;
+        witness = n <= 64 ? reached : 0;
+    };
+    int used = 0;
+    while (used < n && routeIndex[static_cast<size_t>(used)] >= 0)
+        ++used;
+    if (n <= 64) {
+        // The slots as bits: the changed ones, then the free ones in order.
+        uint64_t changed = 0;
+        for (int i = 0; i < n; ++i)
+            changed |= uint64_t(routeIndex[static_cast<size_t>(i)] != previousIndex[static_cast<size_t>(i)]) << i;
+        for (uint64_t bits = changed; bits != 0; bits &= bits - 1)
+            release(std::countr_zero(bits));
+        uint64_t freeSlots = 0;
+        for (int i = 0; i < used; ++i)
+            freeSlots |= uint64_t(signalLine[static_cast<size_t>(i)] == -1) << i;
+        for (; freeSlots != 0; freeSlots &= freeSlots - 1)
+            augment(std::countr_zero(freeSlots), changed);
+    } else {
+        for (int i = 0; i < n; ++i)
+            if (routeIndex[static_cast<size_t>(i)] != previousIndex[static_cast<size_t>(i)])
+                release(i);
+        for (int i = 0; i < used; ++i)
+            if (signalLine[static_cast<size_t>(i)] == -1)
+                augment(i, ~uint64_t(0));
+    }
+    matchValid = true;
     return count;
+}
+
+bool PLD_BLK::augmentFrom(const Sig_Mux_Type &table, int start, uint64_t &reached) {
+    const size_t n = static_cast<size_t>(lineCount);
+    if (lineSeen.size() != n) {
+        lineSeen.assign(n, 0);
+        searchMark = 0;
+    }
+    if (++searchMark == 0) {
+        std::fill(lineSeen.begin(), lineSeen.end(), 0);
+        searchMark = 1;
+    }
+    const uint32_t mark = searchMark;
+    uint32_t *seen = lineSeen.data();
+    int16_t *lineSignal = lineTables[LINE_SIGNAL].data();
+    int16_t *signalLine = lineTables[SIGNAL_LINE].data();
+    const int16_t *routeIndex = lineTables[ROUTE_INDEX].data();
+    const int16_t *limits = slotLimits.data();
+    const bool witnesses = lineCount <= 64;
+    // A slot enters the path once at most (through the line it holds).
+    if (searchPath.size() < n + 1)
+        searchPath.resize(n + 1);
+    PathStep *path = searchPath.data();
+    auto step = [&](int16_t slot, int16_t held) {
+        const Sig_Mux_Type::Entry &entry = table.entries[static_cast<size_t>(routeIndex[slot])];
+        return PathStep{entry.values.data(), slot, 0, limits[slot], held};
+    };
+    int depth = 0;
+    path[0] = step(static_cast<int16_t>(start), -1);
+    reached = witnesses ? uint64_t(1) << start : 0;
+    while (depth >= 0) {
+        PathStep &top = path[depth];
+        if (top.next >= top.limit) {
+            --depth;
+            continue;
+        }
+        const int16_t g = top.values[top.next++];
+        if (seen[g] == mark)
+            continue;
+        seen[g] = mark;
+        const int16_t holder = lineSignal[g];
+        if (holder == -1) {
+            // Every slot on the path moves to the line the next one held.
+            int16_t line = g;
+            for (int k = depth; k >= 0; --k) {
+                lineSignal[line] = path[k].slot;
+                signalLine[path[k].slot] = line;
+                line = path[k].held;
+            }
+            return true;
+        }
+        if (witnesses)
+            reached |= uint64_t(1) << holder;
+        path[++depth] = step(holder, g);
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -428,7 +668,7 @@ int16_t VOSK_Device::nextChoice(int failingBlock) {
             reporter.engineMessage(ENGINE_ERROR, "IMX!use");
             continue;
         }
-        if (record->feedsBlock(*this, failingBlock) == 0)
+        if (routingSteps_.feedsBlock(*this, *record, failingBlock) == 0)
             continue;
         // Each record steps through its own configurations.
         const int length = record->optionColumns.count();
@@ -442,7 +682,8 @@ int16_t VOSK_Device::nextChoice(int failingBlock) {
     return 0;
 }
 
-int16_t VOSK_Device::portOfSignal(PLD_BLK &block, int a, int b, int mode, int devicePin, EqSignal *s) {
+int16_t VOSK_Device::portOfSignal(PLD_BLK &block, int a, int b, int mode, int devicePin, EqSignal *s,
+                                  PortReads *reads) {
     EngineReporter &reporter = engine_->reporter;
     int record = -1, input = -1;
     if (mode == 0) {
@@ -498,7 +739,7 @@ int16_t VOSK_Device::portOfSignal(PLD_BLK &block, int a, int b, int mode, int de
                 s->partner->fanoutCount > 0 &&
                 !reporter.rangeCheck(true, a, 0, block.macrocellCount(), ENGINE_ERROR, "FnI"))
                 s->imxSlot =
-                    Input_Matrix::portIndex(block, block.macrocells[static_cast<size_t>(a)].feedbackGroup, a, b);
+                    recordedPortIndex(block, block.macrocells[static_cast<size_t>(a)].feedbackGroup, a, b, reads);
             const int16_t pin = block.info(0, a);
             if (reporter.rangeCheck(true, pin, 0, pinCount(), ENGINE_ERROR, "IO<"))
                 return -1;
@@ -524,93 +765,95 @@ int16_t VOSK_Device::portOfSignal(PLD_BLK &block, int a, int b, int mode, int de
         reporter.engineMessage(ENGINE_ERROR, "FIM0");
         return -1;
     }
-    return Input_Matrix::portIndex(block, record, input, b);
+    return recordedPortIndex(block, record, input, b, reads);
 }
 
 void VOSK_Device::assignImxPorts(int mode) {
+    for (EqSignal *s : signals)
+        assignSignalPorts(s, mode, nullptr);
+}
+
+void VOSK_Device::assignSignalPorts(EqSignal *s, int mode, PortReads *reads) {
     EngineReporter &reporter = engine_->reporter;
-    const bool trace = engine_->switches.on(8);
-    for (EqSignal *s : signals) {
-        const bool handled =
-            s->fanoutCount >= 1 || (s->type != R_INP_SIG && s->partner != nullptr && s->partner->fanoutCount >= 1);
-        if (!handled)
-            continue;
-        if (mode == 0 && (EqSignal::isPinOnlyType(s->type) || s->type == IN2_SIG))
-            continue;
-        EqSignal *h = pinRecordOf(s, reporter);
-        const int16_t node = h->curNode;
-        switch (s->type) {
-        case OUT_SIG:
-        case CLOCK_SIG:
-            break;
-        case INPUT_SIG:
-        case R_INP_SIG:
-        case CLK_INP_SIG:
-        case IN2_SIG: {
-            int16_t devicePin = node;
-            const bool carrierOnCell = h->type == OUT_SIG || (h->type >= IO_SIG && h->type <= IO_PNfdbk);
-            if (s->type == R_INP_SIG && carrierOnCell) {
-                if (reporter.rangeCheck(true, h->block, 0, blockCount(), ENGINE_ERROR, "MXMI"))
-                    continue;
-                devicePin = node < 0 ? int16_t(-1) : blocks[static_cast<size_t>(h->block)].info(0, node);
-            } else if ((s->type == R_INP_SIG && h->type == IN2_SIG) || s->type == IN2_SIG) {
-                const char *tag = s->type == IN2_SIG ? "MBk1" : "MBk0";
-                if (reporter.rangeCheck(true, s->block, 0, blockCount(), ENGINE_ERROR, tag))
-                    continue;
-                devicePin = -1;
-                if (node >= 0) {
-                    int16_t position = blocks[static_cast<size_t>(s->block)].info(10, node), blk = s->block;
-                    engine_->translatePin(1, position, blk, devicePin);
-                }
+    const bool handled =
+        s->fanoutCount >= 1 || (s->type != R_INP_SIG && s->partner != nullptr && s->partner->fanoutCount >= 1);
+    if (!handled)
+        return;
+    if (mode == 0 && (EqSignal::isPinOnlyType(s->type) || s->type == IN2_SIG))
+        return;
+    EqSignal *h = pinRecordOf(s, reporter);
+    const int16_t node = h->curNode;
+    switch (s->type) {
+    case OUT_SIG:
+    case CLOCK_SIG:
+        break;
+    case INPUT_SIG:
+    case R_INP_SIG:
+    case CLK_INP_SIG:
+    case IN2_SIG: {
+        int16_t devicePin = node;
+        const bool carrierOnCell = h->type == OUT_SIG || (h->type >= IO_SIG && h->type <= IO_PNfdbk);
+        if (s->type == R_INP_SIG && carrierOnCell) {
+            if (reporter.rangeCheck(true, h->block, 0, blockCount(), ENGINE_ERROR, "MXMI"))
+                return;
+            devicePin = node < 0 ? int16_t(-1) : blocks[static_cast<size_t>(h->block)].info(0, node);
+        } else if ((s->type == R_INP_SIG && h->type == IN2_SIG) || s->type == IN2_SIG) {
+            const char *tag = s->type == IN2_SIG ? "MBk1" : "MBk0";
+            if (reporter.rangeCheck(true, s->block, 0, blockCount(), ENGINE_ERROR, tag))
+                return;
+            devicePin = -1;
+            if (node >= 0) {
+                int16_t position = blocks[static_cast<size_t>(s->block)].info(10, node), blk = s->block;
+                engine_->translatePin(1, position, blk, devicePin);
             }
-            if (devicePin == -1)
-                devicePin = h->pin;
-            if (devicePin == -1) {
-                if (mode == 1)
-                    reporter.engineMessagef(ENGINE_ERROR, "Map!(%s)", s->nameText());
-                continue;
-            }
-            if (reporter.rangeCheck(true, devicePin, 0, pinCount(), ENGINE_ERROR, "Mpin"))
-                continue;
-            Dev_Pin &pin = pins[static_cast<size_t>(devicePin)];
-            if (pin.signal != h)
-                reporter.engineMessage(ENGINE_ERROR, "M_Eq");
-            if (pin.type == 3) {
-                int16_t position = -1, blk = -1, dp = devicePin;
-                engine_->translatePin(0, position, blk, dp);
-                if (reporter.rangeCheck(true, blk, 0, blockCount(), ENGINE_ERROR, "MBk"))
-                    continue;
-                const int16_t port = portOfSignal(blocks[static_cast<size_t>(blk)], position, blk, 0, devicePin, s);
-                if (s->type == CLK_INP_SIG)
-                    reporter.engineMessage(ENGINE_ERROR, "CKIO");
-                else
-                    s->pinSlot = port;
-            } else if (pin.type == 7 || pin.type == 8) {
-                if (s->type == R_INP_SIG)
-                    reporter.engineMessage(ENGINE_ERROR, "RCK");
-                s->pinSlot = pin.kindNumber;
-            } else {
-                reporter.engineMessage(ENGINE_ERROR, "MPs");
-            }
-            break;
         }
-        case INTR_SIG:
-        case IO_SIG:
-        case IO_NDfdbk:
-        case IO_PNfdbk:
-            if (s->type == INTR_SIG && s->partner != nullptr)
-                continue;
-            if (reporter.rangeCheck(true, s->block, 0, blockCount(), ENGINE_ERROR, "MBk"))
-                continue;
-            s->pinSlot = portOfSignal(blocks[static_cast<size_t>(s->block)], node, s->block, 1, -1, s);
-            break;
-        default:
-            reporter.engineMessage(ENGINE_ERROR, "MXSW");
-            continue;
+        if (devicePin == -1)
+            devicePin = h->pin;
+        if (devicePin == -1) {
+            if (mode == 1)
+                reporter.engineMessagef(ENGINE_ERROR, "Map!(%s)", s->nameText());
+            return;
         }
-        if (trace)
-            tracePorts(s);
+        if (reporter.rangeCheck(true, devicePin, 0, pinCount(), ENGINE_ERROR, "Mpin"))
+            return;
+        Dev_Pin &pin = pins[static_cast<size_t>(devicePin)];
+        if (pin.signal != h)
+            reporter.engineMessage(ENGINE_ERROR, "M_Eq");
+        if (pin.type == 3) {
+            int16_t position = -1, blk = -1, dp = devicePin;
+            engine_->translatePin(0, position, blk, dp);
+            if (reporter.rangeCheck(true, blk, 0, blockCount(), ENGINE_ERROR, "MBk"))
+                return;
+            const int16_t port = portOfSignal(blocks[static_cast<size_t>(blk)], position, blk, 0, devicePin, s, reads);
+            if (s->type == CLK_INP_SIG)
+                reporter.engineMessage(ENGINE_ERROR, "CKIO");
+            else
+                s->pinSlot = port;
+        } else if (pin.type == 7 || pin.type == 8) {
+            if (s->type == R_INP_SIG)
+                reporter.engineMessage(ENGINE_ERROR, "RCK");
+            s->pinSlot = pin.kindNumber;
+        } else {
+            reporter.engineMessage(ENGINE_ERROR, "MPs");
+        }
+        break;
     }
+    case INTR_SIG:
+    case IO_SIG:
+    case IO_NDfdbk:
+    case IO_PNfdbk:
+        if (s->type == INTR_SIG && s->partner != nullptr)
+            return;
+        if (reporter.rangeCheck(true, s->block, 0, blockCount(), ENGINE_ERROR, "MBk"))
+            return;
+        s->pinSlot = portOfSignal(blocks[static_cast<size_t>(s->block)], node, s->block, 1, -1, s, reads);
+        break;
+    default:
+        reporter.engineMessage(ENGINE_ERROR, "MXSW");
+        return;
+    }
+    if (engine_->switches.on(8))
+        tracePorts(s);
 }
 
 void VOSK_Device::tracePorts(const EqSignal *s) {

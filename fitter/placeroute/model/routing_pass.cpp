@@ -47,13 +47,19 @@ int16_t VOSK_Device::routePass(int16_t &failingBlock, EqSignal *&hint, int mode)
         block.resetRouting();
 
     const auto tableCount = static_cast<int16_t>(imxTables.size());
+    // After the first attempt only what the odometer step changed is done again.
+    struct StepsEnd {
+        RoutingSteps &steps;
+        ~StepsEnd() { steps.end(); }
+    } stepsEnd{routingSteps_};
+    routingSteps_.begin(*this, mode);
     while (true) {
-        assignImxPorts(mode);
+        routingSteps_.assignPorts();
         int16_t firstFailing = -1;
         unroutedSignals = 0.0;
         for (int b = 0; b < blockCount(); ++b) {
             PLD_BLK &block = blocks[static_cast<size_t>(b)];
-            const int16_t unrouted = block.routeBlock(imxTables, b, mode);
+            const int16_t unrouted = routingSteps_.routeBlock(b);
             if (unrouted >= 1) {
                 if (firstFailing < 0)
                     firstFailing = static_cast<int16_t>(b);
@@ -103,6 +109,7 @@ int16_t VOSK_Device::routePass(int16_t &failingBlock, EqSignal *&hint, int mode)
             break;
     }
 
+    routingSteps_.end(); // the hint reads the failing block's matching
     PLD_BLK &block = blocks[static_cast<size_t>(failingBlock)];
     const int16_t selector = block.info(4, 0);
     if (!reporter.rangeCheck(true, selector, 0, tableCount, ENGINE_ERROR, "RSgMx"))

@@ -21,6 +21,7 @@ void EngineReporter::reset(uint16_t *statusWord) {
 
 void EngineReporter::engineMessage(int level, std::string_view text) {
     uint16_t number = 7501;
+    ++issued_;
     if (level == ENGINE_ERROR) {
         number = 7500;
         ++errors_;
@@ -48,6 +49,7 @@ bool EngineReporter::rangeFailed(bool report, int value, int low, int high, int 
     if (!report)
         return true;
     if (tagOnly_) {
+        ++issued_;
         std::fprintf(stdout, "[%s]\n", tag);
         return true;
     }

@@ -67,12 +67,16 @@ public:
     const std::string &lastText() const { return lastText_; }
     // Errors alone since set-up.
     uint32_t errorCount() const { return errors_; }
+    // Everything written so far, tag-only checks included; never restarts, so
+    // a caller can tell whether a stretch of work said anything.
+    uint64_t issuedCount() const { return issued_; }
 
 private:
     bool rangeFailed(bool report, int value, int low, int high, int level, const char *tag);
     uint16_t *statusWord_ = nullptr;
     uint32_t count_ = 0;
     uint32_t errors_ = 0;
+    uint64_t issued_ = 0;
     bool tagOnly_ = false;
     std::string lastText_;
 };

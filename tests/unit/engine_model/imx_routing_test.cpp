@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <numeric>
+#include <random>
+
 #include "model_fixture.h"
 #include "platform/format.h"
 
@@ -102,6 +106,93 @@ TEST_F(MatchingTest, TwoSlotsOfOneRoutingIndexShareTheEntrysCursor) {
     EXPECT_EQ(lines(4), (std::vector<int16_t>{0, 1, 5, -1}));
     // Slot 1 searched entry 0 to its end, and slot 0 went on from there.
     EXPECT_EQ(t.entries[0].cursor, 3);
+}
+
+// Within a routing pass a block whose indices changed goes on from its last
+// matching. Over a walk of random changes on crowded lines (slots stay
+// unrouted, failed searches leave witnesses that later steps lean on) it
+// counts what the matching from scratch counts, on a matching that holds.
+TEST_F(MatchingTest, AMatchingFromTheLastOneCountsAsOneFromScratch) {
+    std::mt19937 random(48);
+    auto below = [&random](int n) { return static_cast<int16_t>(random() % static_cast<unsigned>(n)); };
+    const int n = block->lineCount;
+    constexpr int kEntries = 48;
+    std::vector<TableEntry> entries;
+    for (int e = 0; e < kEntries; ++e) {
+        TableEntry entry{static_cast<int16_t>(1 + below(4)), below(3), {}};
+        for (int k = 0; k < entry.u + entry.v; ++k)
+            entry.values.push_back(below(n - 8));
+        entries.push_back(entry);
+    }
+    Sig_Mux_Type t = table(entries);
+    ASSERT_TRUE(block->tableFitsLines(t));
+    std::vector<int16_t> &index = block->lineTables[ROUTE_INDEX];
+    for (int i = 0; i < n; ++i)
+        block->lineTables[ALT_USE][static_cast<size_t>(i)] = below(2) == 0 ? int16_t(1) : int16_t(-1);
+    // Every slot on an entry of its own, as a routing that said nothing gives them.
+    std::vector<int16_t> free(kEntries);
+    std::iota(free.begin(), free.end(), int16_t(0));
+    std::shuffle(free.begin(), free.end(), random);
+    int used = 0;
+    auto take = [&](int slot) {
+        const size_t k = static_cast<size_t>(below(static_cast<int>(free.size())));
+        if (index[static_cast<size_t>(slot)] >= 0)
+            free.push_back(index[static_cast<size_t>(slot)]);
+        index[static_cast<size_t>(slot)] = free[k];
+        free.erase(free.begin() + static_cast<long>(k));
+    };
+    for (; used < 28; ++used)
+        take(used);
+    block->exactMatching(t, 0);
+    int unroutedSteps = 0;
+    for (int step = 0; step < 400; ++step) {
+        SCOPED_TRACE(step);
+        block->previousIndex = index;
+        for (int changes = 1 + below(3); changes > 0; --changes)
+            take(below(used));
+        if (below(8) == 0 && used < n) {
+            take(used++);
+        } else if (below(8) == 0 && used > 1) {
+            free.push_back(index[static_cast<size_t>(--used)]);
+            index[static_cast<size_t>(used)] = -1;
+        }
+        const int16_t count = block->rematchSignals(t);
+
+        const std::vector<int16_t> lineSignal = block->lineTables[LINE_SIGNAL];
+        const std::vector<int16_t> signalLine = block->lineTables[SIGNAL_LINE];
+        const std::vector<uint64_t> witnesses = block->blockedBy;
+        int unrouted = 0;
+        for (int i = 0; i < n; ++i) {
+            const int16_t g = signalLine[static_cast<size_t>(i)];
+            if (i >= used) {
+                EXPECT_EQ(g, -1);
+                continue;
+            }
+            if (g == -1) {
+                ++unrouted;
+                continue;
+            }
+            EXPECT_EQ(lineSignal[static_cast<size_t>(g)], i);
+            const TableEntry &e = entries[static_cast<size_t>(index[static_cast<size_t>(i)])];
+            const int limit = e.u + (block->lineTables[ALT_USE][static_cast<size_t>(i)] > 0 ? e.v : 0);
+            EXPECT_NE(std::find(e.values.begin(), e.values.begin() + limit, g), e.values.begin() + limit);
+        }
+        for (int g = 0; g < n; ++g) {
+            const int16_t i = lineSignal[static_cast<size_t>(g)];
+            if (i != -1) {
+                EXPECT_EQ(signalLine[static_cast<size_t>(i)], g);
+            }
+        }
+        EXPECT_EQ(count, unrouted);
+        EXPECT_EQ(block->matchSignals(t, 0), count);
+        unroutedSteps += count > 0 ? 1 : 0;
+        // On from the matching the walk made.
+        block->lineTables[LINE_SIGNAL] = lineSignal;
+        block->lineTables[SIGNAL_LINE] = signalLine;
+        block->blockedBy = witnesses;
+    }
+    EXPECT_GT(unroutedSteps, 100);
+    EXPECT_EQ(fresh(), Lines{});
 }
 
 // The routing pass's first steps on a hand placement.
