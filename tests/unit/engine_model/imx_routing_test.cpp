@@ -160,7 +160,7 @@ TEST_F(MatchingTest, AMatchingFromTheLastOneCountsAsOneFromScratch) {
 
         const std::vector<int16_t> lineSignal = block->lineTables[LINE_SIGNAL];
         const std::vector<int16_t> signalLine = block->lineTables[SIGNAL_LINE];
-        const std::vector<uint64_t> witnesses = block->blockedBy;
+        const std::vector<PLD_BLK::Witness> witnesses = block->blockedBy;
         int unrouted = 0;
         for (int i = 0; i < n; ++i) {
             const int16_t g = signalLine[static_cast<size_t>(i)];
