@@ -285,16 +285,26 @@ int16_t PLD_BLK::routeChanges(std::vector<Sig_Mux_Type> &tables, int blockNumber
     Sig_Mux_Type &table = tables[static_cast<size_t>(muxType)];
     const int entries = static_cast<int>(table.entries.size());
     std::vector<int16_t> &routeIndex = lineTables[ROUTE_INDEX];
+    if (indexStamps.size() != static_cast<size_t>(entries))
+        return routeBlock(tables, blockNumber, mode);
     previousIndex = routeIndex;
-    for (const SlotChange &c : changes)
-        routeIndex[static_cast<size_t>(c.slot)] = c.value;
-    // The last routing said nothing; one that would (an index outside the
-    // table, two slots on one index) is done in full.
+    // The last routing said nothing: its indices are in the table, each
+    // stamped once. One that would say something (an index outside the
+    // table, two slots on one index) is done in full; else the stamps
+    // follow the changed slots.
     for (const SlotChange &c : changes) {
-        if (c.value < 0 || c.value >= entries || std::count(routeIndex.begin(), routeIndex.end(), c.value) > 1) {
+        const int16_t old = previousIndex[static_cast<size_t>(c.slot)];
+        if (old >= 0 && old < entries)
+            indexStamps[static_cast<size_t>(old)] = 0;
+        routeIndex[static_cast<size_t>(c.slot)] = c.value;
+    }
+    for (const SlotChange &c : changes) {
+        const int16_t value = routeIndex[static_cast<size_t>(c.slot)];
+        if (value < 0 || value >= entries || indexStamps[static_cast<size_t>(value)] == stamp) {
             routeIndex = previousIndex;
             return routeBlock(tables, blockNumber, mode);
         }
+        indexStamps[static_cast<size_t>(value)] = stamp;
     }
     return matchIndices(table, blockNumber, reporter.issuedCount());
 }
