@@ -197,14 +197,6 @@ public:
         uint64_t slots = 0, lines = 0;
     };
     std::vector<Witness> blockedBy;
-    struct PathStep {                // a slot of augmentFrom's path:
-        const int16_t *values;       // its candidates
-        int16_t slot, next, limit;   // the next candidate it tries, of limit
-        int16_t held;                // the line it holds
-    };
-    std::vector<PathStep> searchPath;
-    std::vector<uint32_t> lineSeen; // per line the search that came to it last
-    uint32_t searchMark = 0;
     const Sig_Mux_Type *fittedTable = nullptr; // the table tableFits was found for
     bool tableFits = false;
     std::vector<int16_t> previousIndex; // routeBlock's scratch: ROUTE_INDEX before it
@@ -444,18 +436,16 @@ public:
     void exactMatching(Sig_Mux_Type &table, int blockNumber);
     // At the end of a routing pass: the matching matchSignals gives.
     void settleMatching(std::vector<Sig_Mux_Type> &tables, int blockNumber);
-    // From the matching for previousIndex to a maximum one for ROUTE_INDEX;
-    // the count of unrouted slots.
+    // From the matching for previousIndex to a maximum one for ROUTE_INDEX,
+    // on up to 64 lines; the count of unrouted slots.
     int16_t rematchSignals(const Sig_Mux_Type &table);
     // slotLimits and slotLines of a slot on the table's entry index.
     void setSlotCandidates(const Sig_Mux_Type &table, int index, int slot);
-    // rematchSignals' augmenting searches from a free slot (no shared
-    // cursors, nothing to check: the indices and the table were found
-    // sound). On up to 64 lines, with the lines as bits: it takes one of
-    // freeLines, or reached gets the slots and lines it came to.
+    // rematchSignals' augmenting search from a free slot, with the lines as
+    // bits (no shared cursors, nothing to check: the indices and the table
+    // were found sound): it takes one of freeLines, or reached gets the
+    // slots and lines it came to.
     bool augmentLines(int start, uint64_t &freeLines, Witness &reached);
-    // On more lines.
-    bool augmentFrom(const Sig_Mux_Type &table, int start);
     // Every line the table names is one of the block's (so no search on it
     // has anything to report).
     bool tableFitsLines(const Sig_Mux_Type &table);

@@ -323,7 +323,7 @@ int16_t PLD_BLK::matchIndices(Sig_Mux_Type &table, int blockNumber, uint64_t iss
     int16_t count = matchedCount;
     if ((matchKept || (matchingDeferred && matchValid)) && !trace && routeIndex == previousIndex) {
         // the matching stands
-    } else if (matchingDeferred && matchValid && indicesQuiet && !trace && tableFitsLines(table)) {
+    } else if (matchingDeferred && matchValid && indicesQuiet && !trace && lineCount <= 64 && tableFitsLines(table)) {
         count = rematchSignals(table);
         matchedCount = count;
         matchKept = false;
@@ -384,19 +384,6 @@ int16_t PLD_BLK::rematchSignals(const Sig_Mux_Type &table) {
         return line;
     };
     int16_t count = 0;
-    if (n > 64) {
-        int used = 0;
-        while (used < n && routeIndex[static_cast<size_t>(used)] >= 0)
-            ++used;
-        for (int i = 0; i < n; ++i)
-            if (routeIndex[static_cast<size_t>(i)] != previousIndex[static_cast<size_t>(i)])
-                release(i);
-        for (int i = 0; i < used; ++i)
-            if (signalLine[static_cast<size_t>(i)] == -1 && !augmentFrom(table, i))
-                ++count;
-        matchValid = true;
-        return count;
-    }
     // The slots and lines as bits; the slots in use are those before the first without an index.
     uint64_t changed = 0, indexed = 0, freeSlots = 0, freeLines = 0;
     for (int i = 0; i < n; ++i) {
@@ -495,58 +482,6 @@ bool PLD_BLK::augmentLines(int start, uint64_t &freeLines, Witness &reached) {
         }
     }
     reached = Witness{slots, seen};
-    return false;
-}
-
-bool PLD_BLK::augmentFrom(const Sig_Mux_Type &table, int start) {
-    const size_t n = static_cast<size_t>(lineCount);
-    if (lineSeen.size() != n) {
-        lineSeen.assign(n, 0);
-        searchMark = 0;
-    }
-    if (++searchMark == 0) {
-        std::fill(lineSeen.begin(), lineSeen.end(), 0);
-        searchMark = 1;
-    }
-    const uint32_t mark = searchMark;
-    uint32_t *seen = lineSeen.data();
-    int16_t *lineSignal = lineTables[LINE_SIGNAL].data();
-    int16_t *signalLine = lineTables[SIGNAL_LINE].data();
-    const int16_t *routeIndex = lineTables[ROUTE_INDEX].data();
-    const int16_t *limits = slotLimits.data();
-    // A slot enters the path once at most (through the line it holds).
-    if (searchPath.size() < n + 1)
-        searchPath.resize(n + 1);
-    PathStep *path = searchPath.data();
-    auto step = [&](int16_t slot, int16_t held) {
-        const Sig_Mux_Type::Entry &entry = table.entries[static_cast<size_t>(routeIndex[slot])];
-        return PathStep{entry.values.data(), slot, 0, limits[slot], held};
-    };
-    int depth = 0;
-    path[0] = step(static_cast<int16_t>(start), -1);
-    while (depth >= 0) {
-        PathStep &top = path[depth];
-        if (top.next >= top.limit) {
-            --depth;
-            continue;
-        }
-        const int16_t g = top.values[top.next++];
-        if (seen[g] == mark)
-            continue;
-        seen[g] = mark;
-        const int16_t holder = lineSignal[g];
-        if (holder == -1) {
-            // Every slot on the path moves to the line the next one held.
-            int16_t line = g;
-            for (int k = depth; k >= 0; --k) {
-                lineSignal[line] = path[k].slot;
-                signalLine[path[k].slot] = line;
-                line = path[k].held;
-            }
-            return true;
-        }
-        path[++depth] = step(holder, g);
-    }
     return false;
 }
 
