@@ -70,7 +70,8 @@ bool in_nam_list::lacksMoreThan(const nam_list &unitFanin, int room, uint16_t &s
         }
     }
     shared = uint16_t(seen - missing);
-    return false;
+    // A list already above its room refuses even a unit without signals.
+    return missing > room;
 }
 
 std::vector<int16_t> in_nam_list::signals() const {
