@@ -58,6 +58,11 @@ public:
     }
     uint16_t usesOf(int16_t signal) const { return contains(signal) ? uses_[size_t(signal)] : uint16_t(0); }
     uint16_t sharedCount(const nam_list &unitFanin) const;
+    // Whether more than `room` of the unit's signals are missing from the
+    // list. shared gets how many it holds; where the answer is yes, only
+    // those counted before the answer was known (the trials use the count
+    // of an accepting block alone, and most of theirs refuse).
+    bool lacksMoreThan(const nam_list &unitFanin, int room, uint16_t &shared) const;
     // Kept in signal order by every change.
     void sort() {}
     // The signals in ascending order.

@@ -54,6 +54,26 @@ uint16_t in_nam_list::sharedCount(const nam_list &unitFanin) const {
     return uint16_t(n);
 }
 
+bool in_nam_list::lacksMoreThan(const nam_list &unitFanin, int room, uint16_t &shared) const {
+    const uint16_t *uses = uses_.data();
+    const size_t size = uses_.size();
+    int missing = 0, seen = 0;
+    // From the last: the signals the units share most come first.
+    const std::vector<int16_t> &items = unitFanin.items();
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        const int16_t s = *it;
+        ++seen;
+        missing += size_t(s) >= size || uses[size_t(s)] == 0;
+        if (missing > room) {
+            shared = uint16_t(seen - missing);
+            return true;
+        }
+    }
+    shared = uint16_t(seen - missing);
+    // A list already above its room refuses even a unit without signals.
+    return missing > room;
+}
+
 std::vector<int16_t> in_nam_list::signals() const {
     std::vector<int16_t> out;
     out.reserve(count_);

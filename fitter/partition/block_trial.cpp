@@ -91,8 +91,8 @@ uint16_t macrocellsNeeded(const partition_struct &partition, const eqnset_struct
 }
 
 void block_835_struct::resourceTests(partition_struct &partition, const eqnset_struct &u, const prdterm_struct *pts) {
-    sharedFanin = faninList.sharedCount(*u.fanin);
-    if (faninLimit < unsigned(u.fanin->count() + faninList.count() - sharedFanin))
+    // Above the limit: the unit's signals plus the block's, less those shared.
+    if (faninList.lacksMoreThan(*u.fanin, int(faninLimit) - int(faninList.count()), sharedFanin))
         conflicts |= kConflictFanin;
     if (u.pin != -1 && maxIoPin <= 0)
         conflicts |= kConflictOutputPin;

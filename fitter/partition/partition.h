@@ -106,6 +106,8 @@ struct partition_struct {
     // the rebalancing swaps after a complete pass.
     void fillBlockOrder();
     int16_t moveSignals(uint16_t failing);
+    // A placed unit's trial in every block, for a move.
+    void trialForMove(eqnset_struct &unit);
     void reduceFanins();
     int16_t relocateForFanin(uint16_t unitId, uint16_t block);
     int16_t swapSignals(uint16_t failing);

@@ -14,6 +14,32 @@ void partition_struct::fillBlockOrder() {
                      [](const BlockOrderEntry &x, const BlockOrderEntry &y) { return x.key < y.key; });
 }
 
+// Only which blocks take the member, and what those share with it, counts
+// here: the conflict words the trials leave are put back before the swaps
+// read them. Nearly every block refuses a member of a full design on its
+// fan-in, which the whole trial tests last; that test comes first where the
+// rest of the trial could report nothing (no set or reset term to compare,
+// a sound clock term).
+void partition_struct::trialForMove(eqnset_struct &u) {
+    const int16_t clock = u.term(pe_struct::kClock);
+    const bool quiet = swapsEnabled && (u.syncPts || u.asyncPts) && u.term(pe_struct::kSet) == -1 &&
+                       u.term(pe_struct::kReset) == -1 && (clock == -1 || clockTerm(clock));
+    if (!quiet) {
+        trialAllBlocks(u);
+        return;
+    }
+    for (block_835_struct &b : blocks) {
+        b.resetTrial();
+        uint16_t shared = 0;
+        const bool comparesTerms = b.resetTable.idAt(0) != -1 && b.setTable.idAt(0) != -1;
+        if (!comparesTerms &&
+            b.faninList.lacksMoreThan(*u.fanin, int(b.faninLimit) - int(b.faninList.count()), shared))
+            b.conflicts = kConflictFanin;
+        else
+            b.tryAdd(*this, u);
+    }
+}
+
 int16_t partition_struct::moveSignals(uint16_t failing) {
     fillBlockOrder();
     const std::vector<BlockOrderEntry> order = blockOrder;
@@ -25,7 +51,7 @@ int16_t partition_struct::moveSignals(uint16_t failing) {
             const uint16_t id = blocks[b].members.at(uint16_t(n)).unit;
             eqnset_struct &u = unitById(id);
             const uint16_t f = u.fanin->count();
-            trialAllBlocks(u);
+            trialForMove(u);
             blocks[b].exclude();
             if (placeInBestBlock(u, positionOf(id)) != 1)
                 continue;

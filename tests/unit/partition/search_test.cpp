@@ -461,5 +461,49 @@ TEST_F(PartitionTest, TheFaninTestsAskedBeforeAnExchangeAgreeWithTheTrials) {
     EXPECT_GT(passed, 0);
 }
 
+TEST(FaninListTest, LacksMoreThanItsRoom) {
+    const in_nam_list empty;
+    nam_list none(4), two(4);
+    two.append(3);
+    two.append(7);
+    uint16_t shared = 99;
+    // A block already over its limit refuses a unit without signals too.
+    EXPECT_TRUE(empty.lacksMoreThan(none, -1, shared));
+    EXPECT_FALSE(empty.lacksMoreThan(none, 0, shared));
+    EXPECT_EQ(shared, 0);
+    EXPECT_TRUE(empty.lacksMoreThan(two, 1, shared));
+    EXPECT_FALSE(empty.lacksMoreThan(two, 2, shared));
+    EXPECT_EQ(shared, 0);
+}
+
+TEST_F(PartitionTest, TheMoveTrialAcceptsWhereTheWholeTrialDoes) {
+    // Every term also reads a buried node: most blocks refuse on the fan-in.
+    ASSERT_EQ(prepare(bench::generateFitDesign({"VOSK835", 75, 8, 48, 48, 1})), 0);
+    ASSERT_EQ(part().runPartitioning(), 0);
+    int accepted = 0, refused = 0;
+    for (eqnset_struct &u : part().signals->units()) {
+        const uint16_t length = u.fanin->count();
+        const uint64_t version = u.fanin->version();
+        part().trialAllBlocks(u);
+        u.fanin->takeBack(length, version);
+        std::vector<std::pair<bool, uint16_t>> whole;
+        for (const block_835_struct &b : part().blocks)
+            whole.emplace_back(b.accepts(), b.accepts() ? b.sharedFanin : 0);
+        part().trialForMove(u);
+        u.fanin->takeBack(length, version);
+        for (size_t b = 0; b < part().blocks.size(); ++b) {
+            const block_835_struct &block = part().blocks[b];
+            SCOPED_TRACE(testing::Message() << "unit " << u.id << ", block " << b);
+            EXPECT_EQ(block.accepts(), whole[b].first);
+            if (block.accepts()) {
+                EXPECT_EQ(block.sharedFanin, whole[b].second);
+            }
+            ++(whole[b].first ? accepted : refused);
+        }
+    }
+    EXPECT_GT(accepted, 0);
+    EXPECT_GT(refused, 0);
+}
+
 } // namespace
 } // namespace vosk::test
