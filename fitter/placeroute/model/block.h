@@ -192,19 +192,16 @@ public:
     bool matchingDeferred = false;
     bool matchValid = false;
     bool routingQuiet = false;       // the last routeBlock left a matching for its indices and said nothing
-    std::vector<uint64_t> blockedBy; // rematchSignals' witnesses: per slot the slots its failed search reached
-    struct PathStep {                // a slot of augmentFrom's path:
-        const int16_t *values;       // its candidates
-        int16_t slot, next, limit;   // the next candidate it tries, of limit
-        int16_t held;                // the line it holds
+    // rematchSignals' witnesses: per slot the slots and lines its failed search reached.
+    struct Witness {
+        uint64_t slots = 0, lines = 0;
     };
-    std::vector<PathStep> searchPath;
-    std::vector<uint32_t> lineSeen; // per line the search that came to it last
-    uint32_t searchMark = 0;
+    std::vector<Witness> blockedBy;
     const Sig_Mux_Type *fittedTable = nullptr; // the table tableFits was found for
     bool tableFits = false;
     std::vector<int16_t> previousIndex; // routeBlock's scratch: ROUTE_INDEX before it
     std::vector<int16_t> slotLimits;    // matchSignals' scratch: per slot the candidates it may try
+    std::vector<uint64_t> slotLines;    // the lines of those candidates, as bits (lines past 64 left out)
     int16_t outputSet = 0;
     int16_t outputCount = 0;
     std::array<std::vector<int16_t>, 6> outputTables; // the pin assignment's working tables, -1 free
@@ -439,13 +436,16 @@ public:
     void exactMatching(Sig_Mux_Type &table, int blockNumber);
     // At the end of a routing pass: the matching matchSignals gives.
     void settleMatching(std::vector<Sig_Mux_Type> &tables, int blockNumber);
-    // From the matching for previousIndex to a maximum one for ROUTE_INDEX;
-    // the count of unrouted slots.
+    // From the matching for previousIndex to a maximum one for ROUTE_INDEX,
+    // on up to 64 lines; the count of unrouted slots.
     int16_t rematchSignals(const Sig_Mux_Type &table);
-    // rematchSignals' augmenting search from a free slot (no shared cursors,
-    // nothing to check: the indices and the table were found sound); reached
-    // gets the slots it came to.
-    bool augmentFrom(const Sig_Mux_Type &table, int start, uint64_t &reached);
+    // slotLimits and slotLines of a slot on the table's entry index.
+    void setSlotCandidates(const Sig_Mux_Type &table, int index, int slot);
+    // rematchSignals' augmenting search from a free slot, with the lines as
+    // bits (no shared cursors, nothing to check: the indices and the table
+    // were found sound): it takes one of freeLines, or reached gets the
+    // slots and lines it came to.
+    bool augmentLines(int start, uint64_t &freeLines, Witness &reached);
     // Every line the table names is one of the block's (so no search on it
     // has anything to report).
     bool tableFitsLines(const Sig_Mux_Type &table);

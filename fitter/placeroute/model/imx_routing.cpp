@@ -144,16 +144,17 @@ int16_t PLD_BLK::matchSignals(Sig_Mux_Type &table, int blockNumber) {
     std::vector<int16_t> &signalLine = lineTables[SIGNAL_LINE];
     fill(signalLine, -1);
     fill(lineSignal, -1);
-    std::fill(blockedBy.begin(), blockedBy.end(), 0); // they stood on the matching this replaces
+    std::fill(blockedBy.begin(), blockedBy.end(), Witness{}); // they stood on the matching this replaces
     const int n = lineCount;
     const int entries = static_cast<int>(table.entries.size());
-    // Each slot's limit once, for the greedy pass and every augmenting search.
+    // Each slot's limit once, for the greedy pass and every augmenting search
+    // (and its candidate lines as bits, for the rematch).
     slotLimits.assign(static_cast<size_t>(n), 0);
+    slotLines.assign(static_cast<size_t>(n), 0);
     for (int i = 0; i < n; ++i) {
         const int index = routeIndex[static_cast<size_t>(i)];
         if (index >= 0 && index < entries)
-            slotLimits[static_cast<size_t>(i)] = static_cast<int16_t>(
-                candidateLimit(table.entries[static_cast<size_t>(index)], lineTables[ALT_USE].data(), i, 0));
+            setSlotCandidates(table, index, i);
     }
     int16_t count = 0;
     for (int i = 0; i < n && routeIndex[static_cast<size_t>(i)] >= 0; ++i) {
@@ -284,19 +285,26 @@ int16_t PLD_BLK::routeChanges(std::vector<Sig_Mux_Type> &tables, int blockNumber
     Sig_Mux_Type &table = tables[static_cast<size_t>(muxType)];
     const int entries = static_cast<int>(table.entries.size());
     std::vector<int16_t> &routeIndex = lineTables[ROUTE_INDEX];
+    if (indexStamps.size() != static_cast<size_t>(entries))
+        return routeBlock(tables, blockNumber, mode);
     previousIndex = routeIndex;
-    for (const SlotChange &c : changes)
-        routeIndex[static_cast<size_t>(c.slot)] = c.value;
-    // The last routing said nothing; one that would (an index outside the
-    // table, two slots on one index) is done in full.
+    // The last routing said nothing: its indices are in the table, each
+    // stamped once. One that would say something (an index outside the
+    // table, two slots on one index) is done in full; else the stamps
+    // follow the changed slots.
     for (const SlotChange &c : changes) {
-        int holders = 0;
-        for (const int16_t index : routeIndex)
-            holders += index == c.value ? 1 : 0;
-        if (c.value < 0 || c.value >= entries || holders > 1) {
+        const int16_t old = previousIndex[static_cast<size_t>(c.slot)];
+        if (old >= 0 && old < entries)
+            indexStamps[static_cast<size_t>(old)] = 0;
+        routeIndex[static_cast<size_t>(c.slot)] = c.value;
+    }
+    for (const SlotChange &c : changes) {
+        const int16_t value = routeIndex[static_cast<size_t>(c.slot)];
+        if (value < 0 || value >= entries || indexStamps[static_cast<size_t>(value)] == stamp) {
             routeIndex = previousIndex;
             return routeBlock(tables, blockNumber, mode);
         }
+        indexStamps[static_cast<size_t>(value)] = stamp;
     }
     return matchIndices(table, blockNumber, reporter.issuedCount());
 }
@@ -315,7 +323,7 @@ int16_t PLD_BLK::matchIndices(Sig_Mux_Type &table, int blockNumber, uint64_t iss
     int16_t count = matchedCount;
     if ((matchKept || (matchingDeferred && matchValid)) && !trace && routeIndex == previousIndex) {
         // the matching stands
-    } else if (matchingDeferred && matchValid && indicesQuiet && !trace && tableFitsLines(table)) {
+    } else if (matchingDeferred && matchValid && indicesQuiet && !trace && lineCount <= 64 && tableFitsLines(table)) {
         count = rematchSignals(table);
         matchedCount = count;
         matchKept = false;
@@ -359,119 +367,121 @@ int16_t PLD_BLK::rematchSignals(const Sig_Mux_Type &table) {
     std::vector<int16_t> &signalLine = lineTables[SIGNAL_LINE];
     const int n = lineCount;
     slotLimits.resize(static_cast<size_t>(n), 0);
-    blockedBy.resize(static_cast<size_t>(n), 0);
+    slotLines.resize(static_cast<size_t>(n), 0);
+    blockedBy.resize(static_cast<size_t>(n));
     // A slot whose index changed has other candidates: it gives its line up.
     auto release = [&](int i) {
         const int16_t index = routeIndex[static_cast<size_t>(i)];
         if (index >= 0)
-            slotLimits[static_cast<size_t>(i)] = static_cast<int16_t>(
-                candidateLimit(table.entries[static_cast<size_t>(index)], lineTables[ALT_USE].data(), i, 0));
+            setSlotCandidates(table, index, i);
+        else
+            slotLines[static_cast<size_t>(i)] = 0;
         const int16_t line = signalLine[static_cast<size_t>(i)];
         if (line != -1) {
             lineSignal[static_cast<size_t>(line)] = -1;
             signalLine[static_cast<size_t>(i)] = -1;
         }
+        return line;
     };
-    // Augmenting from every free slot once ends on a maximum matching. A
-    // failed search leaves its witness: the slots it reached have no line
-    // beside the lines it reached, which all hold slots it reached. No
-    // augmenting path ever passes there, so while none of those slots
-    // changed, the search would fail the same way.
     int16_t count = 0;
-    auto augment = [&](int i, uint64_t changed) {
-        uint64_t &witness = blockedBy[static_cast<size_t>(i)];
-        if (witness != 0 && (witness & changed) == 0) {
-            ++count;
-            return;
-        }
-        uint64_t reached = 0;
-        if (augmentFrom(table, i, reached)) {
-            witness = 0;
-            return;
-        }
-        ++count;
-        witness = n <= 64 ? reached : 0;
-    };
-    int used = 0;
-    while (used < n && routeIndex[static_cast<size_t>(used)] >= 0)
-        ++used;
-    if (n <= 64) {
-        // The slots as bits: the changed ones, then the free ones in order.
-        uint64_t changed = 0;
-        for (int i = 0; i < n; ++i)
-            changed |= uint64_t(routeIndex[static_cast<size_t>(i)] != previousIndex[static_cast<size_t>(i)]) << i;
-        for (uint64_t bits = changed; bits != 0; bits &= bits - 1)
-            release(std::countr_zero(bits));
-        uint64_t freeSlots = 0;
-        for (int i = 0; i < used; ++i)
-            freeSlots |= uint64_t(signalLine[static_cast<size_t>(i)] == -1) << i;
-        for (; freeSlots != 0; freeSlots &= freeSlots - 1)
-            augment(std::countr_zero(freeSlots), changed);
-    } else {
-        for (int i = 0; i < n; ++i)
-            if (routeIndex[static_cast<size_t>(i)] != previousIndex[static_cast<size_t>(i)])
-                release(i);
-        for (int i = 0; i < used; ++i)
-            if (signalLine[static_cast<size_t>(i)] == -1)
-                augment(i, ~uint64_t(0));
+    // The slots and lines as bits; the slots in use are those before the first without an index.
+    uint64_t changed = 0, indexed = 0, freeSlots = 0, freeLines = 0;
+    for (int i = 0; i < n; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        changed |= uint64_t(routeIndex[k] != previousIndex[k]) << i;
+        indexed |= uint64_t(routeIndex[k] >= 0) << i;
+        freeSlots |= uint64_t(signalLine[k] == -1) << i;
+        freeLines |= uint64_t(lineSignal[k] == -1) << i;
     }
+    const int used = std::countr_one(indexed);
+    freeSlots |= changed;
+    freeSlots &= used >= 64 ? ~uint64_t(0) : (uint64_t(1) << used) - 1;
+    for (uint64_t bits = changed; bits != 0; bits &= bits - 1)
+        if (const int line = release(std::countr_zero(bits)); line != -1)
+            freeLines |= uint64_t(1) << line;
+    // Augmenting from every free slot once, in any order, ends on a maximum
+    // matching. A failed search leaves its witness: the slots it reached
+    // have no candidate beside the lines it reached, which all hold slots it
+    // reached. No augmenting path ever passes there, so the search would
+    // fail the same way while that stays so: while every slot of it that
+    // changed holds a line again and has no candidate beyond those lines.
+    // The changed slots are augmented first, so that they hold their lines
+    // when the witnesses are looked at.
+    auto holds = [&](const Witness &witness) {
+        if (witness.slots == 0)
+            return false;
+        for (uint64_t bits = witness.slots & changed; bits != 0; bits &= bits - 1) {
+            const int s = std::countr_zero(bits);
+            if (signalLine[static_cast<size_t>(s)] == -1 || (slotLines[static_cast<size_t>(s)] & ~witness.lines) != 0)
+                return false;
+        }
+        return true;
+    };
+    for (const uint64_t group : {freeSlots & changed, freeSlots & ~changed})
+        for (uint64_t bits = group; bits != 0; bits &= bits - 1) {
+            const int i = std::countr_zero(bits);
+            Witness &witness = blockedBy[static_cast<size_t>(i)];
+            if (holds(witness)) {
+                ++count;
+            } else if (augmentLines(i, freeLines, witness)) {
+                witness = Witness{};
+            } else {
+                ++count;
+            }
+        }
     matchValid = true;
     return count;
 }
 
-bool PLD_BLK::augmentFrom(const Sig_Mux_Type &table, int start, uint64_t &reached) {
-    const size_t n = static_cast<size_t>(lineCount);
-    if (lineSeen.size() != n) {
-        lineSeen.assign(n, 0);
-        searchMark = 0;
+void PLD_BLK::setSlotCandidates(const Sig_Mux_Type &table, int index, int slot) {
+    const Sig_Mux_Type::Entry &entry = table.entries[static_cast<size_t>(index)];
+    const int limit = candidateLimit(entry, lineTables[ALT_USE].data(), slot, 0);
+    uint64_t lines = 0;
+    for (int c = 0; c < limit; ++c) {
+        const int g = entry.values[static_cast<size_t>(c)];
+        if (g >= 0 && g < lineCount && g < 64)
+            lines |= uint64_t(1) << g;
     }
-    if (++searchMark == 0) {
-        std::fill(lineSeen.begin(), lineSeen.end(), 0);
-        searchMark = 1;
-    }
-    const uint32_t mark = searchMark;
-    uint32_t *seen = lineSeen.data();
+    slotLimits[static_cast<size_t>(slot)] = static_cast<int16_t>(limit);
+    slotLines[static_cast<size_t>(slot)] = lines;
+}
+
+bool PLD_BLK::augmentLines(int start, uint64_t &freeLines, Witness &reached) {
     int16_t *lineSignal = lineTables[LINE_SIGNAL].data();
     int16_t *signalLine = lineTables[SIGNAL_LINE].data();
-    const int16_t *routeIndex = lineTables[ROUTE_INDEX].data();
-    const int16_t *limits = slotLimits.data();
-    const bool witnesses = lineCount <= 64;
-    // A slot enters the path once at most (through the line it holds).
-    if (searchPath.size() < n + 1)
-        searchPath.resize(n + 1);
-    PathStep *path = searchPath.data();
-    auto step = [&](int16_t slot, int16_t held) {
-        const Sig_Mux_Type::Entry &entry = table.entries[static_cast<size_t>(routeIndex[slot])];
-        return PathStep{entry.values.data(), slot, 0, limits[slot], held};
-    };
-    int depth = 0;
-    path[0] = step(static_cast<int16_t>(start), -1);
-    reached = witnesses ? uint64_t(1) << start : 0;
-    while (depth >= 0) {
-        PathStep &top = path[depth];
-        if (top.next >= top.limit) {
-            --depth;
-            continue;
-        }
-        const int16_t g = top.values[top.next++];
-        if (seen[g] == mark)
-            continue;
-        seen[g] = mark;
-        const int16_t holder = lineSignal[g];
-        if (holder == -1) {
-            // Every slot on the path moves to the line the next one held.
-            int16_t line = g;
-            for (int k = depth; k >= 0; --k) {
-                lineSignal[line] = path[k].slot;
-                signalLine[path[k].slot] = line;
-                line = path[k].held;
+    const uint64_t *candidates = slotLines.data();
+    // Breadth first: a slot is queued once, when the line it holds is reached.
+    std::array<int16_t, 64> queue{}, parent{}; // parent: per line the slot that reached it
+    int head = 0, tail = 0;
+    queue[static_cast<size_t>(tail++)] = static_cast<int16_t>(start);
+    uint64_t slots = uint64_t(1) << start, seen = 0;
+    while (head < tail) {
+        const int s = queue[static_cast<size_t>(head++)];
+        const uint64_t fresh = candidates[s] & ~seen;
+        seen |= fresh;
+        if (const uint64_t open = fresh & freeLines; open != 0) {
+            // Every slot on the path moves to the line that reached it.
+            int line = std::countr_zero(open);
+            freeLines &= ~(uint64_t(1) << line);
+            for (int slot = s;;) {
+                const int held = signalLine[slot];
+                lineSignal[line] = static_cast<int16_t>(slot);
+                signalLine[slot] = static_cast<int16_t>(line);
+                if (held == -1)
+                    return true;
+                line = held;
+                slot = parent[static_cast<size_t>(held)];
             }
-            return true;
         }
-        if (witnesses)
-            reached |= uint64_t(1) << holder;
-        path[++depth] = step(holder, g);
+        for (uint64_t bits = fresh; bits != 0; bits &= bits - 1) {
+            const int g = std::countr_zero(bits);
+            const int16_t holder = lineSignal[g];
+            parent[static_cast<size_t>(g)] = static_cast<int16_t>(s);
+            slots |= uint64_t(1) << holder;
+            queue[static_cast<size_t>(tail++)] = holder;
+        }
     }
+    reached = Witness{slots, seen};
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "fitter/placeroute/model/routing_steps.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 
 #include "fitter/placeroute/model/device.h"
@@ -44,10 +45,11 @@ int RoutingSteps::recordNumber(const Input_Matrix &record) const {
     if (record.block < 0 || record.block >= device_->blockCount())
         return -1;
     const std::vector<Input_Matrix> &imx = device_->blocks[static_cast<size_t>(record.block)].imx;
-    for (size_t k = 0; k < imx.size(); ++k)
-        if (&imx[k] == &record)
-            return recordBase_[static_cast<size_t>(record.block)] + static_cast<int>(k);
-    return -1;
+    // Its place in its block's array (std::less orders any two pointers).
+    const std::less<const Input_Matrix *> before;
+    if (imx.empty() || before(&record, imx.data()) || !before(&record, imx.data() + imx.size()))
+        return -1;
+    return recordBase_[static_cast<size_t>(record.block)] + static_cast<int>(&record - imx.data());
 }
 
 void RoutingSteps::recordReads(int signal, const PortReads &reads) {

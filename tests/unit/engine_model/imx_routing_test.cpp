@@ -160,7 +160,7 @@ TEST_F(MatchingTest, AMatchingFromTheLastOneCountsAsOneFromScratch) {
 
         const std::vector<int16_t> lineSignal = block->lineTables[LINE_SIGNAL];
         const std::vector<int16_t> signalLine = block->lineTables[SIGNAL_LINE];
-        const std::vector<uint64_t> witnesses = block->blockedBy;
+        const std::vector<PLD_BLK::Witness> witnesses = block->blockedBy;
         int unrouted = 0;
         for (int i = 0; i < n; ++i) {
             const int16_t g = signalLine[static_cast<size_t>(i)];
@@ -312,6 +312,34 @@ TEST_F(RoutedBlockTest, EqualRoutingIndexesAreReportedButRouted) {
     EXPECT_EQ(a.routeBlock(dev().imxTables, 0, 1), 0);
     EXPECT_EQ(fresh(), Lines{"7500 CHKC[1|29|0]"});
     EXPECT_NE(a.lineTables[SIGNAL_LINE][0], a.lineTables[SIGNAL_LINE][1]);
+}
+
+// Within a pass a block routes again from its changed slots; one that comes
+// onto another slot's index is routed in full, so it is reported as then.
+TEST_F(RoutedBlockTest, AChangedSlotOnAnotherSlotsIndexIsReported) {
+    EqSignal *x = add("X", INTR_SIG, 1, 1, 1);
+    EqSignal *y = add("Y", INTR_SIG, 2, 1, 1);
+    feeds(x, {0});
+    feeds(y, {0});
+    load();
+    PLD_BLK &a = dev().blocks[0];
+    x->pinSlot = 29;
+    y->pinSlot = 30;
+    a.resetRouting();
+    EXPECT_EQ(a.routeBlock(dev().imxTables, 0, 1), 0);
+    EXPECT_EQ(fresh(), Lines{});
+    // Two slots that trade their indices, and again, say nothing.
+    using Changes = std::vector<PLD_BLK::SlotChange>;
+    for (const Changes &trade : {Changes{{0, 30}, {1, 29}}, Changes{{0, 29}, {1, 30}}}) {
+        x->pinSlot = trade[0].value;
+        y->pinSlot = trade[1].value;
+        EXPECT_EQ(a.routeChanges(dev().imxTables, 0, 1, trade), 0);
+        EXPECT_EQ(fresh(), Lines{});
+    }
+    y->pinSlot = 29;
+    EXPECT_EQ(a.routeChanges(dev().imxTables, 0, 1, {{1, 29}}), 0);
+    EXPECT_EQ(fresh(), Lines{"7500 CHKC[1|29|0]"});
+    EXPECT_EQ(a.lineTables[ROUTE_INDEX][1], 29);
 }
 
 TEST_F(RoutedBlockTest, AnUnroutedBlockCountsAndKeepsItsBestRouting) {
