@@ -16,24 +16,25 @@ namespace vosk {
 
 namespace {
 
-struct Spec {
+// A conversion's flags and width.
+struct Field {
     bool left = false, zero = false;
     size_t width = 0;
 };
 
-void pad(std::string &out, const Spec &spec, std::string_view text, std::string_view sign = {}) {
+void pad(std::string &out, const Field &field, std::string_view text, std::string_view sign = {}) {
     const size_t length = sign.size() + text.size();
-    const size_t fill = spec.width > length ? spec.width - length : 0;
-    if (spec.left) {
+    const size_t fill = field.width > length ? field.width - length : 0;
+    if (field.left) {
         out.append(sign).append(text).append(fill, ' ');
-    } else if (spec.zero) {
+    } else if (field.zero) {
         out.append(sign).append(fill, '0').append(text);
     } else {
         out.append(fill, ' ').append(sign).append(text);
     }
 }
 
-template <class T> void appendInteger(std::string &out, const Spec &spec, T value, int base, bool upper) {
+template <class T> void appendInteger(std::string &out, const Field &field, T value, int base, bool upper) {
     char digits[24];
     using U = std::make_unsigned_t<T>;
     const bool negative = value < 0;
@@ -43,7 +44,7 @@ template <class T> void appendInteger(std::string &out, const Spec &spec, T valu
         for (char *c = digits; c < end; ++c)
             if (*c >= 'a' && *c <= 'f')
                 *c = char(*c - 'a' + 'A');
-    pad(out, spec, std::string_view(digits, size_t(end - digits)), negative ? "-" : "");
+    pad(out, field, std::string_view(digits, size_t(end - digits)), negative ? "-" : "");
 }
 
 // The text with the conversions above appended to out; false (out as it
@@ -68,26 +69,26 @@ bool appendSimple(std::string &out, const char *format, std::va_list args) {
             ++p;
             continue;
         }
-        Spec spec;
+        Field field;
         for (;; ++p) {
             if (*p == '-')
-                spec.left = true;
+                field.left = true;
             else if (*p == '0')
-                spec.zero = true;
+                field.zero = true;
             else
                 break;
         }
         if (*p == '*') {
             const int w = va_arg(args, int);
-            spec.left = spec.left || w < 0;
-            spec.width = w < 0 ? size_t(-(long long)w) : size_t(w);
+            field.left = field.left || w < 0;
+            field.width = w < 0 ? size_t(-(long long)w) : size_t(w);
             ++p;
         } else {
             for (; *p >= '0' && *p <= '9'; ++p)
-                spec.width = spec.width * 10 + size_t(*p - '0');
+                field.width = field.width * 10 + size_t(*p - '0');
         }
-        if (spec.left)
-            spec.zero = false;
+        if (field.left)
+            field.zero = false;
         int longs = 0, shorts = 0;
         bool size = false;
         for (;; ++p) {
@@ -107,17 +108,17 @@ bool appendSimple(std::string &out, const char *format, std::va_list args) {
         case 'd':
         case 'i':
             if (size)
-                appendInteger(out, spec, va_arg(args, ssize_t), 10, false);
+                appendInteger(out, field, va_arg(args, ssize_t), 10, false);
             else if (longs == 2)
-                appendInteger(out, spec, va_arg(args, long long), 10, false);
+                appendInteger(out, field, va_arg(args, long long), 10, false);
             else if (longs == 1)
-                appendInteger(out, spec, va_arg(args, long), 10, false);
+                appendInteger(out, field, va_arg(args, long), 10, false);
             else if (shorts == 2)
-                appendInteger(out, spec, static_cast<signed char>(va_arg(args, int)), 10, false);
+                appendInteger(out, field, static_cast<signed char>(va_arg(args, int)), 10, false);
             else if (shorts == 1)
-                appendInteger(out, spec, static_cast<short>(va_arg(args, int)), 10, false);
+                appendInteger(out, field, static_cast<short>(va_arg(args, int)), 10, false);
             else
-                appendInteger(out, spec, va_arg(args, int), 10, false);
+                appendInteger(out, field, va_arg(args, int), 10, false);
             break;
         case 'u':
         case 'x':
@@ -125,33 +126,33 @@ bool appendSimple(std::string &out, const char *format, std::va_list args) {
             const int base = conversion == 'u' ? 10 : 16;
             const bool upper = conversion == 'X';
             if (size)
-                appendInteger(out, spec, va_arg(args, size_t), base, upper);
+                appendInteger(out, field, va_arg(args, size_t), base, upper);
             else if (longs == 2)
-                appendInteger(out, spec, va_arg(args, unsigned long long), base, upper);
+                appendInteger(out, field, va_arg(args, unsigned long long), base, upper);
             else if (longs == 1)
-                appendInteger(out, spec, va_arg(args, unsigned long), base, upper);
+                appendInteger(out, field, va_arg(args, unsigned long), base, upper);
             else if (shorts == 2)
-                appendInteger(out, spec, static_cast<unsigned char>(va_arg(args, unsigned)), base, upper);
+                appendInteger(out, field, static_cast<unsigned char>(va_arg(args, unsigned)), base, upper);
             else if (shorts == 1)
-                appendInteger(out, spec, static_cast<unsigned short>(va_arg(args, unsigned)), base, upper);
+                appendInteger(out, field, static_cast<unsigned short>(va_arg(args, unsigned)), base, upper);
             else
-                appendInteger(out, spec, va_arg(args, unsigned), base, upper);
+                appendInteger(out, field, va_arg(args, unsigned), base, upper);
             break;
         }
         case 'c': {
-            if (longs || shorts || size || spec.zero)
+            if (longs || shorts || size || field.zero)
                 return fail();
             const char c = static_cast<char>(va_arg(args, int));
-            pad(out, spec, std::string_view(&c, 1));
+            pad(out, field, std::string_view(&c, 1));
             break;
         }
         case 's': {
-            if (longs || shorts || size || spec.zero)
+            if (longs || shorts || size || field.zero)
                 return fail();
             const char *text = va_arg(args, const char *);
             if (!text)
                 return fail();
-            pad(out, spec, text);
+            pad(out, field, text);
             break;
         }
         default:

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <numeric>
 #include <random>
+#include <utility>
 
 #include "model_fixture.h"
 #include "platform/format.h"
@@ -198,6 +199,15 @@ TEST_F(MatchingTest, AMatchingFromTheLastOneCountsAsOneFromScratch) {
 // The routing pass's first steps on a hand placement.
 class RoutedBlockTest : public HandPlacedTest {
 protected:
+    // Two buried signals of block 0 whose only candidate is line 0, loaded.
+    std::pair<EqSignal *, EqSignal *> twoInputsOnLineZero() {
+        EqSignal *x = add("X", INTR_SIG, 1, 1, 1);
+        EqSignal *y = add("Y", INTR_SIG, 2, 1, 1);
+        feeds(x, {0});
+        feeds(y, {0});
+        load();
+        return {x, y};
+    }
     // The routing pass's steps up to one routing of every block; the unrouted counts.
     std::vector<int16_t> route(int mode) {
         dev().markImxInputs(1, mode);
@@ -300,11 +310,7 @@ TEST_F(RoutedBlockTest, ABlockWithoutFanInRoutesTrivially) {
 }
 
 TEST_F(RoutedBlockTest, EqualRoutingIndexesAreReportedButRouted) {
-    EqSignal *x = add("X", INTR_SIG, 1, 1, 1);
-    EqSignal *y = add("Y", INTR_SIG, 2, 1, 1);
-    feeds(x, {0});
-    feeds(y, {0});
-    load();
+    auto [x, y] = twoInputsOnLineZero();
     PLD_BLK &a = dev().blocks[0];
     ASSERT_EQ(a.inputSignals.size(), 2u);
     x->pinSlot = y->pinSlot = 29;
@@ -317,11 +323,7 @@ TEST_F(RoutedBlockTest, EqualRoutingIndexesAreReportedButRouted) {
 // Within a pass a block routes again from its changed slots; one that comes
 // onto another slot's index is routed in full, so it is reported as then.
 TEST_F(RoutedBlockTest, AChangedSlotOnAnotherSlotsIndexIsReported) {
-    EqSignal *x = add("X", INTR_SIG, 1, 1, 1);
-    EqSignal *y = add("Y", INTR_SIG, 2, 1, 1);
-    feeds(x, {0});
-    feeds(y, {0});
-    load();
+    auto [x, y] = twoInputsOnLineZero();
     PLD_BLK &a = dev().blocks[0];
     x->pinSlot = 29;
     y->pinSlot = 30;
