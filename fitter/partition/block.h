@@ -157,11 +157,38 @@ private:
 
 class FaninJoining {
 public:
-    // block numbers the blocks below `blocks`.
+    // block numbers the blocks below `blocks`; keys name the leaving units
+    // below n.
+    void keys(size_t n) {
+        if (own_.size() < n)
+            own_.resize(n);
+    }
     bool exceeds(size_t blocks, size_t block, const in_nam_list &list, const nam_list &leaving, size_t released,
                  const nam_list &entering, int limit);
+    // How many signals must vanish from the block for the entering unit to
+    // join it, over what it shares with them: 0 or less, it joins as the
+    // block is. A leaving unit whose ownSignals are fewer cannot make room
+    // (exceeds, with all its signals released).
+    int shortfall(size_t blocks, size_t block, const in_nam_list &list, const nam_list &entering, int limit) {
+        return entering.count() - held(blocks, block, list, entering) + list.count() - limit;
+    }
+    // The leaving unit's signals that it alone uses in the block.
+    int ownSignals(uint16_t key, const in_nam_list &list, const nam_list &leaving) {
+        Own &o = own_[key];
+        if (o.listVersion != list.version() || o.leavingVersion != leaving.version()) {
+            o.listVersion = list.version();
+            o.leavingVersion = leaving.version();
+            o.count = 0;
+            for (int16_t s : leaving.items())
+                o.count += list.usesOf(s) == 1;
+        }
+        return o.count;
+    }
 
 private:
+    // The entering unit's signals the block holds now.
+    int held(size_t blocks, size_t block, const in_nam_list &list, const nam_list &entering);
+
     const nam_list *entering_ = nullptr;
     uint64_t enteringVersion_ = 0;
     bool marked_ = false;
@@ -170,6 +197,12 @@ private:
     // By block: the list version and how many of the unit's signals it holds.
     std::vector<uint64_t> heldVersion_;
     std::vector<int> held_;
+    // By key: the leaving unit's own signals in the list.
+    struct Own {
+        uint64_t listVersion = 0, leavingVersion = 0;
+        int count = 0;
+    };
+    std::vector<Own> own_;
 };
 
 // A block's members. Units are named by their identity (their place in the

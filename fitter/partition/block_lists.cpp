@@ -116,8 +116,7 @@ void FaninAfterLeaving::workOut(const in_nam_list &list, const nam_list &leaving
     }
 }
 
-bool FaninJoining::exceeds(size_t blocks, size_t block, const in_nam_list &list, const nam_list &leaving,
-                           size_t released, const nam_list &entering, int limit) {
+int FaninJoining::held(size_t blocks, size_t block, const in_nam_list &list, const nam_list &entering) {
     if (entering_ != &entering || enteringVersion_ != entering.version() || heldVersion_.size() != blocks) {
         for (int16_t s : joined_)
             joins_[uint16_t(s)] = 0;
@@ -128,12 +127,16 @@ bool FaninJoining::exceeds(size_t blocks, size_t block, const in_nam_list &list,
         heldVersion_.assign(blocks, 0);
         held_.assign(blocks, 0);
     }
-    // The unit's signals the block holds now.
     if (heldVersion_[block] != list.version()) {
         heldVersion_[block] = list.version();
         held_[block] = list.sharedCount(entering);
     }
-    const int outside = entering.count() - held_[block];
+    return held_[block];
+}
+
+bool FaninJoining::exceeds(size_t blocks, size_t block, const in_nam_list &list, const nam_list &leaving,
+                           size_t released, const nam_list &entering, int limit) {
+    const int outside = entering.count() - held(blocks, block, list, entering);
     if (outside <= limit - list.count())
         return false;
     if (!marked_) {

@@ -207,6 +207,7 @@ private:
     struct WalkUnit {
         const nam_list *fanin = nullptr;
         bool sync = false, async = false; // has the record
+        bool growsByOne = false;          // its first add brings at most one clock signal
     };
     std::vector<WalkUnit> walkUnits_;
     // Whether the walk asks the fan-in tests ahead of its exchanges.

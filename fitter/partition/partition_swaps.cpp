@@ -217,10 +217,12 @@ void partition_struct::rebalancePair(uint16_t p, uint16_t P, uint16_t q, uint16_
 // Calls f(p, P, q, Q) for the member pairs of two blocks in the order of the
 // walks: blocks by order, members from the last to the first, each walk
 // stopping at its block's first kept member. f returns true to stop. A pair
-// whose exchange would be refused by the fan-in test at its start changes
-// nothing; the walk passes it over here, from compact unit data, and passes
-// over a whole block Q when every member would be refused: while no pair is
-// tried, P keeps its state, and each member of Q what it would bring to P.
+// whose exchange would be refused by a fan-in test at its start changes
+// nothing: q cannot join P without p, or p cannot join Q without q, since
+// q alone uses too few of Q's signals. The walk passes such a pair over
+// here, from compact unit data, and passes over a whole block Q when every
+// member would be refused: while no pair is tried, P and Q keep their
+// states, and each member of Q what it would bring to P.
 // The tests pay where the blocks are full and cost where they seldom refuse
 // (most exchanges then stay, and what they keep changes with every one):
 // after its first FaninTests::kTrial tests a walk goes on with them only
@@ -232,11 +234,40 @@ template <class F> bool partition_struct::forEachExchange(const std::vector<uint
     } reset{faninTests_};
     faninTests_ = FaninTests{};
     walkUnits_.resize(signals->count());
-    for (const eqnset_struct &u : signals->units())
-        walkUnits_[u.id] = {u.fanin.get(), u.syncPts != nullptr, u.asyncPts != nullptr};
+    for (const eqnset_struct &u : signals->units()) {
+        const int16_t clock = u.term(pe_struct::kClock);
+        const ClockTermFacts *facts = clockTerm(clock);
+        walkUnits_[u.id] = {u.fanin.get(), u.syncPts != nullptr, u.asyncPts != nullptr,
+                            clock == -1 || (facts && facts->faninBound <= 1)};
+    }
     leavingP_.keys(walkUnits_.size());
+    joiningQ_.keys(walkUnits_.size());
     constexpr int kUnknown = -2, kNoneRefusable = -1;
     std::vector<int> fewestOutside(blocks.size()); // by block Q: the least a member brings to P
+    // By block Q, for its members the walk reaches (after its last kept
+    // one): whether the fan-in test decides each one's going, and the most
+    // signals one of them alone uses there. A list version stands for the
+    // block's members too.
+    struct QTail {
+        uint64_t version = 0;
+        bool allDecided = false;
+        int mostOwn = 0;
+    };
+    std::vector<QTail> tails(blocks.size());
+    auto tailOf = [&](uint16_t Q) -> const QTail & {
+        const block_835_struct &c = blocks[Q];
+        QTail &t = tails[Q];
+        if (t.version != c.faninList.version()) {
+            t = {c.faninList.version(), true, 0};
+            const std::vector<memberList::Entry> &qs = c.members.entries();
+            for (auto it = qs.rbegin(); it != qs.rend() && !it->kept; ++it) {
+                const WalkUnit &wq = walkUnits_[it->unit];
+                t.allDecided = t.allDecided && wq.growsByOne && (wq.sync || (wq.async && it->async));
+                t.mostOwn = std::max(t.mostOwn, joiningQ_.ownSignals(it->unit, c.faninList, *wq.fanin));
+            }
+        }
+        return t;
+    };
     for (size_t i = 0; i < order.size(); ++i) {
         const uint16_t P = order[i];
         const block_835_struct &b = blocks[P];
@@ -271,13 +302,26 @@ template <class F> bool partition_struct::forEachExchange(const std::vector<uint
                     if (fewest > leavingP_.roomAfter(b.faninList, *wp.fanin, wp.fanin->count(), b.faninLimit))
                         continue;
                 }
+                // What p lacks of Q's room, while neither changes.
+                constexpr int kNotYet = std::numeric_limits<int>::min();
+                int shortfall = kNotYet;
+                if (!faninGrew && (wp.sync || wp.async)) {
+                    const block_835_struct &c = blocks[Q];
+                    const QTail &tail = tailOf(Q);
+                    if (tail.allDecided) {
+                        shortfall = joiningQ_.shortfall(blocks.size(), Q, c.faninList, *wp.fanin, c.faninLimit);
+                        if (shortfall > tail.mostOwn)
+                            continue;
+                    }
+                }
                 for (int m = int(qs.size()) - 1; m >= 0; --m) {
                     if (m >= int(qs.size()) || n >= int(ps.size()))
                         continue;
-                    if (qs[size_t(m)].kept)
+                    const memberList::Entry &qm = qs[size_t(m)];
+                    if (qm.kept)
                         break;
                     const memberList::Entry &pm = ps[size_t(n)];
-                    const uint16_t qId = qs[size_t(m)].unit;
+                    const uint16_t qId = qm.unit;
                     const WalkUnit &wu = walkUnits_[pm.unit], &wq = walkUnits_[qId];
                     // As faninDecides and the first test of exchange.
                     if (faninTests_.on && !faninGrew && (wu.sync || (wu.async && pm.async)) && (wq.sync || wq.async)) {
@@ -287,7 +331,17 @@ template <class F> bool partition_struct::forEachExchange(const std::vector<uint
                         if (refused)
                             continue;
                     }
+                    // As faninDecides the other way and exchange's second test:
+                    // q's going cannot free enough of Q for p.
+                    if (!faninGrew && wq.growsByOne && (wq.sync || (wq.async && qm.async)) && (wu.sync || wu.async)) {
+                        const block_835_struct &c = blocks[Q];
+                        if (shortfall == kNotYet)
+                            shortfall = joiningQ_.shortfall(blocks.size(), Q, c.faninList, *wu.fanin, c.faninLimit);
+                        if (shortfall > 0 && joiningQ_.ownSignals(qId, c.faninList, *wq.fanin) < shortfall)
+                            continue;
+                    }
                     std::fill(fewestOutside.begin(), fewestOutside.end(), kUnknown);
+                    shortfall = kNotYet;
                     if (f(pm.unit, P, qId, Q))
                         return true;
                 }

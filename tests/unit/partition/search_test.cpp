@@ -423,6 +423,7 @@ TEST_F(PartitionTest, TheFaninTestsAskedBeforeAnExchangeAgreeWithTheTrials) {
     FaninAfterLeaving leaving;
     FaninJoining joining;
     leaving.keys(part().signals->count());
+    joining.keys(part().signals->count());
     // After u leaves block b, v's trial: its fan-in bit.
     auto trialAfter = [&](uint16_t b, eqnset_struct &u, eqnset_struct &v) {
         block_835_struct after = part().blocks[b];
@@ -434,7 +435,7 @@ TEST_F(PartitionTest, TheFaninTestsAskedBeforeAnExchangeAgreeWithTheTrials) {
         v.fanin->takeBack(length, version);
         return (after.conflicts & kConflictFanin) != 0;
     };
-    int refused = 0, passed = 0;
+    int refused = 0, passed = 0, bounded = 0;
     for (uint16_t P = 0; P < part().blockCount; ++P)
         for (uint16_t Q = 0; Q < part().blockCount; ++Q) {
             if (P == Q)
@@ -453,12 +454,23 @@ TEST_F(PartitionTest, TheFaninTestsAskedBeforeAnExchangeAgreeWithTheTrials) {
                     EXPECT_EQ(joining.exceeds(part().blockCount, P, b.faninList, *p.fanin, p.fanin->count(), *q.fanin,
                                               b.faninLimit),
                               expected);
+                    // The bounds the walk skips by: a unit that joins as the
+                    // block is, and one that a leaving unit's own signals
+                    // cannot make room for.
+                    const int shortfall = joining.shortfall(part().blockCount, P, b.faninList, *q.fanin, b.faninLimit);
+                    if (shortfall <= 0)
+                        EXPECT_FALSE(expected);
+                    if (joining.ownSignals(p.id, b.faninList, *p.fanin) < shortfall) {
+                        EXPECT_TRUE(expected);
+                        ++bounded;
+                    }
                     ++(expected ? refused : passed);
                 }
         }
-    // Both answers occur.
+    // Both answers occur, and the bound decides some.
     EXPECT_GT(refused, 0);
     EXPECT_GT(passed, 0);
+    EXPECT_GT(bounded, 0);
 }
 
 TEST(FaninListTest, LacksMoreThanItsRoom) {
