@@ -19,6 +19,7 @@ namespace vosk {
 
 std::vector<std::string_view> modelWords(std::string_view line) {
     std::vector<std::string_view> words;
+    words.reserve(8); // a cell line has six
     size_t at = 0;
     while (at < line.size()) {
         while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))

@@ -67,8 +67,8 @@ void asm_fuse_form::fillRow(uint16_t row, uint16_t clear) {
         return;
     }
     const uint32_t first = arrayFuse(curBlock, row, 0, 0);
-    for (uint32_t i = 0; i < 2u * dev().csmOutputsPerBlock(); ++i)
-        clear ? clearFuse(first + i) : setFuse(first + i);
+    const uint32_t n = 2u * dev().csmOutputsPerBlock();
+    clear ? clearFuses(first, n) : setFuses(first, n);
 }
 
 void asm_fuse_form::programRow(uint16_t row) {

@@ -5,6 +5,8 @@
 
 #include "fitter/output/fuse_form/fuse_form.h"
 
+#include <algorithm>
+
 #include "fitter/core/device/device.h"
 #include "fitter/core/messages/msgsys.h"
 
@@ -96,6 +98,24 @@ int fuse_form::clearFuse(uint32_t f) {
     fuseBits[f / 16] = uint16_t(fuseBits[f / 16] & ~(0x8000u >> (f % 16)));
     ++writeCount;
     return 0;
+}
+
+void fuse_form::writeFuses(uint32_t first, uint32_t n, bool set) {
+    if (uint64_t(first) + n > totalFuses) {
+        for (uint32_t i = 0; i < n; ++i)
+            set ? setFuse(first + i) : clearFuse(first + i);
+        return;
+    }
+    // Word by word: the bits of f to f + k - 1 in word f / 16 are a run
+    // from bit 15 - f % 16 down.
+    for (uint32_t f = first, end = first + n; f < end;) {
+        const uint32_t k = std::min<uint32_t>(end - f, 16 - f % 16);
+        const uint16_t mask = uint16_t((0xFFFFu >> (16 - k)) << (16 - k - f % 16));
+        uint16_t &word = fuseBits[f / 16];
+        word = set ? uint16_t(word | mask) : uint16_t(word & ~mask);
+        f += k;
+    }
+    writeCount += n;
 }
 
 int fuse_form::outsideFuse() {

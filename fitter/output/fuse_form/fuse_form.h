@@ -93,6 +93,9 @@ public:
     // Bits; f must lie below totalFuses, else the internal-error trap and 0.
     int setFuse(uint32_t f);
     int clearFuse(uint32_t f);
+    // The same for the fuses first to first + n - 1 (n calls).
+    void setFuses(uint32_t first, uint32_t n) { writeFuses(first, n, true); }
+    void clearFuses(uint32_t first, uint32_t n) { writeFuses(first, n, false); }
     // Inline: the JEDEC writer reads every fuse this way.
     int testFuse(uint32_t f) const {
         if (f >= totalFuses)
@@ -137,6 +140,7 @@ public:
     std::vector<uint16_t> clockUse;                  // per block: the total, then one counter per clock choice
 
 private:
+    void writeFuses(uint32_t first, uint32_t n, bool set);
     void appendBlockRows(std::vector<FuseRowGroup> &walk, uint16_t b) const;
     // A fuse number past the map: the internal-error trap, 0.
     static int outsideFuse();

@@ -105,7 +105,10 @@ public:
     std::string text;
 
 private:
-    void copy(const std::string &line) { text += line + "\r\n"; }
+    void copy(const std::string &line) {
+        text += line;
+        text += "\r\n";
+    }
 
     asm_fuse_form &form_;
     uint16_t number_;

@@ -8,7 +8,11 @@
 
 #include "fitter/output/jedec/jedec_writer.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -70,6 +74,8 @@ private:
     void copyCellFuses();
     void writeBlockHeading(const char *leading, uint16_t block);
     void writeFuseRows(uint16_t count, uint16_t width, uint8_t form);
+    void appendFuseNumber(uint32_t fuse);
+    void appendFuseText(uint32_t first, uint16_t width);
     void writeBody();
     void writeEField();
     void writeChecksums();
@@ -168,22 +174,22 @@ void JedecWriter::writeBlockHeading(const char *leading, uint16_t block) {
 }
 
 void JedecWriter::writeFuseRows(uint16_t count, uint16_t width, uint8_t form) {
-    if (form == 1)
-        line(formatText("L%05u", form_.rowCursor));
+    if (form == 1) {
+        appendFuseNumber(form_.rowCursor);
+        out_ += "\r\n";
+    }
     for (uint16_t r = 0; r < count; ++r) {
         if (form_.rowCursor >= form_.layout.fuseCount) {
             internalError();
             return;
         }
-        if (form == 0)
-            appendFormat(out_, "L%05u ", form_.rowCursor);
+        if (form == 0) {
+            appendFuseNumber(form_.rowCursor);
+            out_ += ' ';
+        }
         else
             out_ += "       ";
-        // One character a fuse, written in place.
-        const size_t at = out_.size();
-        out_.resize(at + width);
-        for (uint16_t k = 0; k < width; ++k)
-            out_[at + k] = form_.testFuse(form_.rowCursor + k) ? '1' : '0';
+        appendFuseText(form_.rowCursor, width);
         if (form == 0)
             out_ += "*";
         else if (r + 1 == count)
@@ -191,6 +197,47 @@ void JedecWriter::writeFuseRows(uint16_t count, uint16_t width, uint8_t form) {
         out_ += "\r\n";
         form_.rowCursor += width;
     }
+}
+
+// "L" and the fuse number in five digits at least.
+void JedecWriter::appendFuseNumber(uint32_t fuse) {
+    char digits[16];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, fuse);
+    (void)ec;
+    out_ += 'L';
+    out_.append(size_t(std::max<ptrdiff_t>(0, 5 - (end - digits))), '0');
+    out_.append(digits, end);
+}
+
+// One character a fuse, written in place; whole bytes of the fuse words
+// through a table.
+void JedecWriter::appendFuseText(uint32_t first, uint16_t width) {
+    const size_t at = out_.size();
+    out_.resize(at + width);
+    char *to = out_.data() + at;
+    if (uint64_t(first) + width > form_.totalFuses) {
+        // Past the fuses: each one outside raises its error.
+        for (uint16_t k = 0; k < width; ++k)
+            to[k] = form_.testFuse(first + k) ? '1' : '0';
+        return;
+    }
+    static const auto byteText = [] {
+        std::array<std::array<char, 8>, 256> t{};
+        for (unsigned b = 0; b < 256; ++b)
+            for (unsigned k = 0; k < 8; ++k)
+                t[b][k] = (b >> (7 - k)) & 1 ? '1' : '0';
+        return t;
+    }();
+    const uint16_t *words = form_.fuseBits.data();
+    auto bit = [&](uint32_t f) { return char('0' + ((words[f / 16] >> (15 - f % 16)) & 1)); };
+    uint32_t f = first;
+    const uint32_t end = first + width;
+    for (; f < end && f % 8 != 0; ++f)
+        *to++ = bit(f);
+    for (; f + 8 <= end; f += 8, to += 8)
+        std::memcpy(to, byteText[(words[f / 16] >> (8 - f % 16)) & 0xFF].data(), 8);
+    for (; f < end; ++f)
+        *to++ = bit(f);
 }
 
 void JedecWriter::writeBody() {
@@ -230,22 +277,33 @@ void JedecWriter::writeEField() {
 void JedecWriter::writeChecksums() {
     if (form_.rowCursor != form_.layout.fuseCount)
         msgSys().msg(4504).apply(endMsg);
-    uint16_t sum = 0;
-    for (uint32_t k = 0; 8 * k < form_.layout.fuseCount; ++k) {
-        unsigned byte = 0;
-        for (uint32_t b = 0; b < 8 && 8 * k + b < form_.layout.fuseCount; ++b)
-            byte |= unsigned(form_.testFuse(8 * k + b)) << b;
-        sum = uint16_t(sum + byte);
+    // A fuse word holds two bytes of the list, each bit reversed.
+    static const auto reversed = [] {
+        std::array<uint8_t, 256> t{};
+        for (unsigned b = 0; b < 256; ++b)
+            for (unsigned k = 0; k < 8; ++k)
+                t[b] |= uint8_t(((b >> k) & 1) << (7 - k));
+        return t;
+    }();
+    const uint32_t fuses = std::min(form_.layout.fuseCount, form_.totalFuses);
+    uint32_t total = 0;
+    for (uint32_t w = 0; 16 * w < fuses; ++w) {
+        uint16_t word = form_.fuseBits[w];
+        if (fuses - 16 * w < 16)
+            word = uint16_t(word & ~(0xFFFFu >> (fuses - 16 * w))); // only the fuses of the list
+        total += reversed[word >> 8] + reversed[word & 0xFF];
     }
+    const uint16_t sum = uint16_t(total);
     char text[16];
     std::snprintf(text, sizeof text, "C%04X*", sum);
     line(text);
     if (form_.userCodeBits)
         line(writeUserCode(form_));
     out_ += kEtx;
-    uint16_t transmission = 0;
+    uint32_t bytes = 0; // the sum wraps at 16 bits
     for (size_t i = stxAt_; i < out_.size(); ++i)
-        transmission = uint16_t(transmission + (static_cast<unsigned char>(out_[i]) & 0x7F));
+        bytes += static_cast<unsigned char>(out_[i]) & 0x7F;
+    const uint16_t transmission = uint16_t(bytes);
     std::snprintf(text, sizeof text, "%04X", transmission);
     line(text);
 }
@@ -300,6 +358,8 @@ bool JedecWriter::run() {
             removeJedecFile();
         return false;
     }
+    // About a character a fuse, and the row and table lines.
+    out_.reserve(size_t(form_.layout.fuseCount) * 5 / 4 + 16384);
     writeJedecHeader();
     copyCellFuses();
     const std::string plcName = parsed_.outputFileName(".plc");

@@ -191,6 +191,34 @@ TEST_F(FuseTest, BitOrderRangeAndWriteCount) {
     EXPECT_EQ(messages(), std::vector<std::string>{"4501"});
 }
 
+TEST_F(FuseTest, FuseRunsWriteWhatSingleFusesWrite) {
+    asm_fuse_form &f = form(845); // 54096 fuses and the E-field fuse
+    struct Run {
+        uint32_t first, n;
+    };
+    for (const bool set : {true, false})
+        for (const Run r : std::vector<Run>{{0, 1}, {3, 5}, {15, 2}, {7, 66}, {16, 32}, {31, 1}, {54080, 17}, {9, 0}}) {
+            std::fill(f.fuseBits.begin(), f.fuseBits.end(), set ? 0x0000 : 0xFFFF);
+            std::vector<uint16_t> expected = f.fuseBits;
+            std::swap(f.fuseBits, expected);
+            for (uint32_t i = 0; i < r.n; ++i)
+                set ? f.setFuse(r.first + i) : f.clearFuse(r.first + i);
+            std::swap(f.fuseBits, expected);
+            const uint32_t before = f.writeCount;
+            set ? f.setFuses(r.first, r.n) : f.clearFuses(r.first, r.n);
+            EXPECT_EQ(f.fuseBits, expected) << set << " " << r.first << " " << r.n;
+            EXPECT_EQ(f.writeCount, before + r.n);
+        }
+    EXPECT_TRUE(messages().empty());
+    // A run past the last fuse: what lies inside is written, each fuse
+    // outside is an error.
+    std::fill(f.fuseBits.begin(), f.fuseBits.end(), 0);
+    f.setFuses(54095, 4);
+    EXPECT_EQ(f.testFuse(54095), 1);
+    EXPECT_EQ(f.testFuse(54096), 1);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"4501", "4501"}));
+}
+
 TEST_F(FuseTest, AddressEdgeCases) {
     asm_fuse_form &f = form(835);
     const device &d = dev(835);
