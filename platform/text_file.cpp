@@ -50,14 +50,14 @@ bool TextLineReader::readLine(std::string &line) {
         return false;
     bool any = false; // a line was started, even an empty one ended by LF
     for (;;) {
-        int c = std::getc(stream_);
+        int c = getc_unlocked(stream_);
         if (c == EOF)
             break;
         if (c == kCtrlZ) {
             // Only a run of Ctrl-Z that reaches the end of the file is the
             // end-of-file mark; elsewhere the bytes are data.
             size_t run = 1;
-            while ((c = std::getc(stream_)) == kCtrlZ)
+            while ((c = getc_unlocked(stream_)) == kCtrlZ)
                 ++run;
             if (c == EOF)
                 break;

@@ -328,9 +328,27 @@ bool DevScanner::nextToken() {
     }
     do {
         // Blank tokens are skipped here anyway: pass over a run of blanks in the chunk at once.
-        if (pushedBack_ == -2)
+        if (pushedBack_ == -2) {
             while (pos_ < chunkEnd_ && (data_[pos_] == ' ' || data_[pos_] == '\t'))
                 ++pos_;
+            // Most tokens are plain decimal numbers: taken at once, as
+            // scanNumber takes them (at the end of a line that goes on in the
+            // next chunk, the number may too).
+            size_t end = pos_;
+            while (end < chunkEnd_ && isDigit(data_[end]))
+                ++end;
+            const bool ended = end < chunkEnd_ ? isBlank(data_[end]) || (isPunct(data_[end]) && data_[end] != '#')
+                                               : !continued_;
+            if (end > pos_ && end - pos_ < kMaxToken && ended) {
+                token_.assign(data_, pos_, end - pos_);
+                pos_ = end;
+                if (end == chunkEnd_)
+                    pushBack(readChar()); // the line end, read ahead as scanNumber reads it
+                kind_ = DEV_TOKEN_NUMBER;
+                previousEnd_ = false;
+                return true;
+            }
+        }
         rawToken();
         if (kind_ == DEV_TOKEN_EOF) {
             if (!eofMessageIssued_) {

@@ -83,6 +83,19 @@ TEST_F(ScannerTest, LongLineContinuesWithoutSeparatorAndCountsOnce) {
     EXPECT_EQ(fresh(), Lines{});
 }
 
+TEST_F(ScannerTest, ANumberAtALineEndReadsTheLineEndAhead) {
+    text("7\n8 9\n10");
+    EXPECT_EQ(integers(1), std::vector<int>{7});
+    EXPECT_EQ(scanner.lineNumber(), 2);
+    EXPECT_EQ(integers(1), std::vector<int>{8});
+    EXPECT_EQ(scanner.lineNumber(), 2);
+    EXPECT_EQ(integers(2), (std::vector<int>{9, 10}));
+    EXPECT_EQ(scanner.lineNumber(), 3);
+    EXPECT_FALSE(scanner.pastEnd());
+    EXPECT_EQ(integers(1), std::vector<int>{0});
+    EXPECT_TRUE(scanner.pastEnd());
+}
+
 TEST_F(ScannerTest, EndOfFileIsReportedOnceAndThenEveryReadGivesZero) {
     text("4 5");
     EXPECT_EQ(integers(4), (std::vector<int>{4, 5, 0, 0}));

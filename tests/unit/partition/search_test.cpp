@@ -458,8 +458,9 @@ TEST_F(PartitionTest, TheFaninTestsAskedBeforeAnExchangeAgreeWithTheTrials) {
                     // block is, and one that a leaving unit's own signals
                     // cannot make room for.
                     const int shortfall = joining.shortfall(part().blockCount, P, b.faninList, *q.fanin, b.faninLimit);
-                    if (shortfall <= 0)
+                    if (shortfall <= 0) {
                         EXPECT_FALSE(expected);
+                    }
                     if (joining.ownSignals(p.id, b.faninList, *p.fanin) < shortfall) {
                         EXPECT_TRUE(expected);
                         ++bounded;
