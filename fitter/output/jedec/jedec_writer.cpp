@@ -272,6 +272,27 @@ void JedecWriter::writeEField() {
     line(std::string("E") + (hold ? "1" : "0") + "*");
 }
 
+// The low seven bits of every byte, summed; eight bytes at a time in four
+// 16-bit lanes, each of which takes 256 steps of at most 254.
+uint16_t transmissionSum(std::string_view text) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kEven = 0x00FF00FF00FF00FFull;
+    uint32_t sum = 0;
+    size_t i = 0;
+    while (i + 8 <= text.size()) {
+        uint64_t lanes = 0;
+        for (int k = 0; k < 256 && i + 8 <= text.size(); ++k, i += 8) {
+            uint64_t x;
+            std::memcpy(&x, text.data() + i, 8);
+            x &= kLow7;
+            lanes += (x & kEven) + ((x >> 8) & kEven);
+        }
+        sum += uint32_t((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48));
+    }
+    for (; i < text.size(); ++i)
+        sum += static_cast<unsigned char>(text[i]) & 0x7F;
+    return uint16_t(sum);
+}
+
 // The fuse checksum sums the bytes of the fuse list alone, fuse 8k as the
 // least significant bit of byte k, the last byte padded with 0.
 void JedecWriter::writeChecksums() {
@@ -300,10 +321,7 @@ void JedecWriter::writeChecksums() {
     if (form_.userCodeBits)
         line(writeUserCode(form_));
     out_ += kEtx;
-    uint32_t bytes = 0; // the sum wraps at 16 bits
-    for (size_t i = stxAt_; i < out_.size(); ++i)
-        bytes += static_cast<unsigned char>(out_[i]) & 0x7F;
-    const uint16_t transmission = uint16_t(bytes);
+    const uint16_t transmission = transmissionSum(std::string_view(out_).substr(stxAt_));
     std::snprintf(text, sizeof text, "%04X", transmission);
     line(text);
 }
