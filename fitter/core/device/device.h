@@ -142,7 +142,11 @@ public:
     uint16_t blockFuseUnits(uint16_t b) const;
     uint32_t blockFuseOffset(uint16_t b) const;
     uint32_t macrocellFuseBase(uint16_t b, uint16_t c) const;
-    uint32_t arrayFuseAddress(uint16_t row, uint16_t column, uint16_t b) const;
+    uint32_t arrayFuseAddress(uint16_t row, uint16_t column, uint16_t b) const {
+        if (b >= blockCount() || row >= fuseRows_ || column >= columnFuseOffsets_.size())
+            return arrayFuseAddressOutside(b);
+        return blockFuseBases_[b] + 2u * row + columnFuseOffsets_[column] + blockFuseUnits_[b];
+    }
     uint32_t ioCellFuseBase(uint16_t b, uint16_t p) const;
     uint32_t inputRegisterFuseBaseAt(uint16_t b, uint16_t p) const;
     uint32_t inputRegisterFuseBase(uint16_t n) const;
@@ -155,6 +159,7 @@ private:
     void buildPinIndexTable();
     void fail(); // number 0 and every table back to zero
     bool blockOk(uint16_t b) const;
+    uint32_t arrayFuseAddressOutside(uint16_t b) const; // the trap; 0
     uint16_t ioIndexOf(uint16_t pin) const; // 1000 when none, no trap
 
     uint16_t number_ = 0;

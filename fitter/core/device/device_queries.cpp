@@ -292,12 +292,10 @@ uint32_t device::macrocellFuseBase(uint16_t b, uint16_t c) const {
     return cellFuseOffsets_[c] + blockFuseBases_[b] + blockFuseOffset(b);
 }
 
-uint32_t device::arrayFuseAddress(uint16_t row, uint16_t column, uint16_t b) const {
+uint32_t device::arrayFuseAddressOutside(uint16_t b) const {
     if (!blockOk(b))
         return 0;
-    if (row >= fuseRows_ || column >= columnFuseOffsets_.size())
-        return static_cast<uint32_t>(internalError());
-    return blockFuseBases_[b] + 2u * row + columnFuseOffsets_[column] + blockFuseUnits_[b];
+    return static_cast<uint32_t>(internalError());
 }
 
 uint32_t device::ioCellFuseBase(uint16_t b, uint16_t p) const {
