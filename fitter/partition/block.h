@@ -143,9 +143,10 @@ private:
     size_t released_ = 0;
     int after_ = 0; // the block's count once the leaving unit is gone
     // By pin/node index as unsigned 16-bit (every value a list may hold, so
-    // that the test reads it unchecked): 1 for the signals that go with the
-    // leaving unit, their one use its own.
-    std::vector<uint8_t> gone_ = std::vector<uint8_t>(0x10000, 0);
+    // that the test reads it unchecked; sized at the first use, so that a
+    // design without exchanges never touches it): 1 for the signals that go
+    // with the leaving unit, their one use its own.
+    std::vector<uint8_t> gone_;
     std::vector<int16_t> marked_; // the indexes set in gone_
     // By key: the entering unit's signals the list does not hold.
     struct Outside {
@@ -192,8 +193,8 @@ private:
     const nam_list *entering_ = nullptr;
     uint64_t enteringVersion_ = 0;
     bool marked_ = false;
-    std::vector<uint8_t> joins_ = std::vector<uint8_t>(0x10000, 0); // 1 for the entering signals, as gone_
-    std::vector<int16_t> joined_;                                   // the indexes set in joins_
+    std::vector<uint8_t> joins_;  // 1 for the entering signals, as gone_
+    std::vector<int16_t> joined_; // the indexes set in joins_
     // By block: the list version and how many of the unit's signals it holds.
     std::vector<uint64_t> heldVersion_;
     std::vector<int> held_;

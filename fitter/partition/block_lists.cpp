@@ -96,6 +96,8 @@ bool in_nam_list::operator==(const in_nam_list &other) const {
 }
 
 void FaninAfterLeaving::workOut(const in_nam_list &list, const nam_list &leaving, size_t released) {
+    if (gone_.empty())
+        gone_.assign(0x10000, 0);
     for (int16_t s : marked_)
         gone_[uint16_t(s)] = 0;
     marked_.clear();
@@ -140,6 +142,8 @@ bool FaninJoining::exceeds(size_t blocks, size_t block, const in_nam_list &list,
     if (outside <= limit - list.count())
         return false;
     if (!marked_) {
+        if (joins_.empty())
+            joins_.assign(0x10000, 0);
         for (int16_t s : entering.items()) {
             joins_[uint16_t(s)] = 1;
             joined_.push_back(s);

@@ -3,6 +3,7 @@
 // with the device's pin and node numbering, the normalized design's
 // placement object and, after a complete fit, the fuse form's cell state.
 #include <algorithm>
+#include <deque>
 
 #include "fitter/core/device/device.h"
 #include "fitter/core/messages/msgsys.h"
@@ -231,13 +232,9 @@ std::vector<CellRow> REPORT::collectCellRows(int block) {
 
 namespace {
 
-// Named rows ascending by bytes, unnamed rows last; ties keep their order.
-template <class Row> void sortByName(std::vector<Row> &rows) {
-    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
-        if (a.name.empty() || b.name.empty())
-            return !a.name.empty() && b.name.empty();
-        return a.name < b.name;
-    });
+// Named rows ascending by bytes; ties keep their order.
+template <class Row> void sortByName(std::vector<const Row *> &rows) {
+    std::stable_sort(rows.begin(), rows.end(), [](const Row *a, const Row *b) { return a->name < b->name; });
 }
 
 } // namespace
@@ -288,44 +285,48 @@ void REPORT::writeSummaryNodeRow(const CellRow &row) {
 }
 
 void REPORT::writeSignalSummary() {
-    std::vector<PinRow> pinRows;
-    std::vector<CellRow> cellRows;
-    for (int b = 0; b < blockCount; ++b) {
-        const std::vector<PinRow> &p = pinRowsOf(b);
-        pinRows.insert(pinRows.end(), p.begin(), p.end());
-    }
+    // The named rows only (the others are not written), by pointer, and the
+    // rows of signals no block holds beside them.
+    std::vector<const PinRow *> pinRows;
+    std::vector<const CellRow *> cellRows;
+    std::deque<PinRow> unplacedPins;
+    std::deque<CellRow> unplacedCells;
+    for (int b = 0; b < blockCount; ++b)
+        for (const PinRow &row : pinRowsOf(b))
+            if (!row.name.empty())
+                pinRows.push_back(&row);
     if (type == 1)
         for (size_t k = 0; k < signals->size(); ++k)
             if (needsIoPin((*signals)[k]) && (*signals)[k].block < 0) {
-                PinRow row;
+                PinRow &row = unplacedPins.emplace_back();
                 row.fanout = dotString(size_t(blockCount));
                 fillPinRow(row, int(k));
-                pinRows.push_back(std::move(row));
+                if (!row.name.empty())
+                    pinRows.push_back(&row);
             }
     sortByName(pinRows);
-    for (int b = 0; b < blockCount; ++b) {
-        const std::vector<CellRow> &c = cellRowsOf(b);
-        cellRows.insert(cellRows.end(), c.begin(), c.end());
-    }
+    for (int b = 0; b < blockCount; ++b)
+        for (const CellRow &row : cellRowsOf(b))
+            if (!row.name.empty())
+                cellRows.push_back(&row);
     if (type == 1)
         for (size_t k = 0; k < signals->size(); ++k)
             if (occupiesCell((*signals)[k]) && (*signals)[k].block < 0) {
-                CellRow row;
+                CellRow &row = unplacedCells.emplace_back();
                 row.fanout = dotString(size_t(blockCount));
                 fillCellRow(row, int(k));
-                cellRows.push_back(std::move(row));
+                if (!row.name.empty())
+                    cellRows.push_back(&row);
             }
     sortByName(cellRows);
 
     writeBoxedTitle(rptStream, "SIGNAL SUMMARY");
     rptStream += "         Signals Pin/Node Block Loc PTs XOR   Type    Fanout\n";
     rptStream += "|---------------------------------------------------------------------|\n";
-    for (const PinRow &row : pinRows)
-        if (!row.name.empty())
-            writeSummaryPinRow(row);
-    for (const CellRow &row : cellRows)
-        if (!row.name.empty())
-            writeSummaryNodeRow(row);
+    for (const PinRow *row : pinRows)
+        writeSummaryPinRow(*row);
+    for (const CellRow *row : cellRows)
+        writeSummaryNodeRow(*row);
 }
 
 } // namespace vosk
