@@ -1,6 +1,7 @@
 #include "platform/text_file.h"
 
 #include <cerrno>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,41 +43,34 @@ TextLineReader::TextLineReader(std::FILE *stream) : stream_(stream), owned_(fals
 TextLineReader::~TextLineReader() {
     if (owned_ && stream_ != nullptr)
         std::fclose(stream_);
+    std::free(buffer_);
 }
 
 bool TextLineReader::readLine(std::string &line) {
     line.clear();
     if (stream_ == nullptr)
         return false;
-    bool any = false; // a line was started, even an empty one ended by LF
-    for (;;) {
-        int c = getc_unlocked(stream_);
-        if (c == EOF)
-            break;
-        if (c == kCtrlZ) {
-            // Only a run of Ctrl-Z that reaches the end of the file is the
-            // end-of-file mark; elsewhere the bytes are data.
-            size_t run = 1;
-            while ((c = getc_unlocked(stream_)) == kCtrlZ)
-                ++run;
-            if (c == EOF)
-                break;
-            std::ungetc(c, stream_);
-            line.append(run, static_cast<char>(kCtrlZ));
-            any = true;
-            continue;
-        }
-        any = true;
-        if (c == '\n') {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            return true;
-        }
-        line += static_cast<char>(c);
-    }
-    if (std::ferror(stream_))
+    const ssize_t n = ::getline(&buffer_, &capacity_, stream_);
+    if (std::ferror(stream_)) {
         failed_ = true;
-    return any && !failed_;
+        return false;
+    }
+    if (n <= 0)
+        return false;
+    size_t length = size_t(n);
+    if (buffer_[length - 1] == '\n') {
+        --length;
+        if (length > 0 && buffer_[length - 1] == '\r')
+            --length;
+        line.assign(buffer_, length);
+        return true;
+    }
+    // The last line: only a run of Ctrl-Z that reaches the end of the file is
+    // the end-of-file mark; elsewhere the bytes are data.
+    while (length > 0 && buffer_[length - 1] == kCtrlZ)
+        --length;
+    line.assign(buffer_, length);
+    return length > 0;
 }
 
 bool writeCrLfLine(std::FILE *stream, std::string_view text) {

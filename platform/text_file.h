@@ -36,6 +36,8 @@ private:
     std::FILE *stream_;
     bool owned_;
     bool failed_ = false;
+    char *buffer_ = nullptr; // getline's, grown as lines need
+    size_t capacity_ = 0;
 };
 
 // Writes text followed by CR LF; false when the stream reports an error.

@@ -84,22 +84,6 @@ fuse_form::fuse_form(const device &dev) : device_(&dev) {
 
 // Bits.
 
-int fuse_form::setFuse(uint32_t f) {
-    if (f >= totalFuses)
-        return internalError();
-    fuseBits[f / 16] = uint16_t(fuseBits[f / 16] | (0x8000u >> (f % 16)));
-    ++writeCount;
-    return 0;
-}
-
-int fuse_form::clearFuse(uint32_t f) {
-    if (f >= totalFuses)
-        return internalError();
-    fuseBits[f / 16] = uint16_t(fuseBits[f / 16] & ~(0x8000u >> (f % 16)));
-    ++writeCount;
-    return 0;
-}
-
 void fuse_form::writeFuses(uint32_t first, uint32_t n, bool set) {
     if (uint64_t(first) + n > totalFuses) {
         for (uint32_t i = 0; i < n; ++i)

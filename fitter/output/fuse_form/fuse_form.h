@@ -91,8 +91,21 @@ public:
     const device &dev() const { return *device_; }
 
     // Bits; f must lie below totalFuses, else the internal-error trap and 0.
-    int setFuse(uint32_t f);
-    int clearFuse(uint32_t f);
+    // Inline: the assembly sets most fuses one by one.
+    int setFuse(uint32_t f) {
+        if (f >= totalFuses)
+            return outsideFuse();
+        fuseBits[f / 16] = uint16_t(fuseBits[f / 16] | (0x8000u >> (f % 16)));
+        ++writeCount;
+        return 0;
+    }
+    int clearFuse(uint32_t f) {
+        if (f >= totalFuses)
+            return outsideFuse();
+        fuseBits[f / 16] = uint16_t(fuseBits[f / 16] & ~(0x8000u >> (f % 16)));
+        ++writeCount;
+        return 0;
+    }
     // The same for the fuses first to first + n - 1 (n calls).
     void setFuses(uint32_t first, uint32_t n) { writeFuses(first, n, true); }
     void clearFuses(uint32_t first, uint32_t n) { writeFuses(first, n, false); }

@@ -51,6 +51,8 @@ TEST(TextLineReader, LineEnds) {
          {"a\x1A"
           "b"}},
         {"a\n\x1A\nb", {"a", "\x1A", "b"}},
+        {std::string(5000, 'x') + "\r\ny", {std::string(5000, 'x'), "y"}},
+        {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(readAll(c.content), c.lines) << testing::PrintToString(c.content);
