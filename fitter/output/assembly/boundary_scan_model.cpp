@@ -19,7 +19,12 @@ namespace vosk {
 
 std::vector<std::string_view> modelWords(std::string_view line) {
     std::vector<std::string_view> words;
-    words.reserve(8); // a cell line has six
+    modelWords(line, words);
+    return words;
+}
+
+void modelWords(std::string_view line, std::vector<std::string_view> &words) {
+    words.clear();
     size_t at = 0;
     while (at < line.size()) {
         while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
@@ -30,7 +35,6 @@ std::vector<std::string_view> modelWords(std::string_view line) {
         if (at > start)
             words.push_back(line.substr(start, at - start));
     }
-    return words;
 }
 
 bool parseModelNumber(std::string_view text, uint16_t &value, size_t &used) {
@@ -67,8 +71,8 @@ public:
         std::string line;
         bool found = false;
         while (!found && in.readLine(line)) {
-            const auto w = modelWords(line);
-            found = w.size() >= 4 && w[3] == "PIN_MAP_STRING";
+            modelWords(line, words_);
+            found = words_.size() >= 4 && words_[3] == "PIN_MAP_STRING";
         }
         if (!found || (!form_.clkScan.empty() && !readClockList(in)) || !readDedicatedList(in) || !readCells(in))
             return fail();
@@ -84,9 +88,9 @@ private:
         return 0;
     }
 
-    static std::string_view firstWord(const std::string &line) {
-        const auto w = modelWords(line);
-        return w.empty() ? std::string_view() : w[0];
+    std::string_view firstWord(const std::string &line) {
+        modelWords(line, words_);
+        return words_.empty() ? std::string_view() : words_[0];
     }
 
     bool readClockList(TextLineReader &in) {
@@ -156,7 +160,8 @@ private:
         bool firstCell = true;
         std::string line;
         while (in.readLine(line)) {
-            const auto w = modelWords(line);
+            modelWords(line, words_);
+            const std::vector<std::string_view> &w = words_;
             if (!isCellLine(w) || w.size() < 4)
                 continue;
             const std::string_view port = w[3];
@@ -192,6 +197,7 @@ private:
     asm_fuse_form &form_;
     const device &dev_;
     uint16_t firstPin_ = 0;
+    std::vector<std::string_view> words_; // of the current line, reused
 };
 
 } // namespace

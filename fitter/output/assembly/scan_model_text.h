@@ -11,6 +11,8 @@
 namespace vosk {
 
 std::vector<std::string_view> modelWords(std::string_view line);
+// The same into words, whose storage a reader keeps from line to line.
+void modelWords(std::string_view line, std::vector<std::string_view> &words);
 
 // A boundary cell: third word "(BC_1,", second the cell number, fourth the
 // port, fifth the function.

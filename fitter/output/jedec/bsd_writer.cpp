@@ -56,7 +56,8 @@ public:
             if (!in.readLine(line))
                 return false;
             copy(line);
-            if (isUserCodeLine(modelWords(line)))
+            modelWords(line, words_);
+            if (isUserCodeLine(words_))
                 break;
         }
         std::string value(14, ' ');
@@ -73,7 +74,8 @@ public:
             for (;;) {
                 if (!in.readLine(line))
                     return false;
-                const auto w = modelWords(line);
+                modelWords(line, words_);
+                const std::vector<std::string_view> &w = words_;
                 if (!isCellLine(w)) {
                     copy(line);
                     continue;
@@ -97,7 +99,8 @@ public:
             if (!in.readLine(line))
                 return false;
             copy(line);
-            if (isEndLine(modelWords(line), number_))
+            modelWords(line, words_);
+            if (isEndLine(words_, number_))
                 return true;
         }
     }
@@ -112,6 +115,7 @@ private:
 
     asm_fuse_form &form_;
     uint16_t number_;
+    std::vector<std::string_view> words_; // of the current line, reused
 };
 
 } // namespace

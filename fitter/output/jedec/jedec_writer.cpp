@@ -201,12 +201,12 @@ void JedecWriter::writeFuseRows(uint16_t count, uint16_t width, uint8_t form) {
 
 // "L" and the fuse number in five digits at least.
 void JedecWriter::appendFuseNumber(uint32_t fuse) {
-    char digits[16];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, fuse);
-    (void)ec;
-    out_ += 'L';
-    out_.append(size_t(std::max<ptrdiff_t>(0, 5 - (end - digits))), '0');
-    out_.append(digits, end);
+    char text[16] = {'L', '0', '0', '0', '0', '0'};
+    char digits[10];
+    const char *end = std::to_chars(digits, digits + sizeof digits, fuse).ptr;
+    const size_t n = size_t(end - digits), width = std::max<size_t>(n, 5);
+    std::memcpy(text + 1 + width - n, digits, n);
+    out_.append(text, 1 + width);
 }
 
 // One character a fuse, written in place; whole bytes of the fuse words

@@ -6,6 +6,7 @@
 #include "fitter/placeroute/model/dev_scanner.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -81,10 +82,13 @@ bool DevScanner::readLine() {
         ++lineNumber_;
     const size_t size = data_.size();
     chunkBegin_ = in_;
-    size_t end = in_;
     const size_t limit = std::min(size, in_ + kChunk);
-    while (end < limit && data_[end] != '\n' && data_[end] != '\r')
-        ++end;
+    // The first line end in the chunk: a CR comes at most just before its LF.
+    const char *from = data_.data() + in_;
+    const void *lf = std::memchr(from, '\n', limit - in_);
+    const size_t lfAt = lf ? size_t(static_cast<const char *>(lf) - data_.data()) : limit;
+    const void *cr = std::memchr(from, '\r', lfAt - in_);
+    const size_t end = cr ? size_t(static_cast<const char *>(cr) - data_.data()) : lfAt;
     chunkEnd_ = end;
     if (end == limit && end - chunkBegin_ == kChunk) {
         continued_ = true;
