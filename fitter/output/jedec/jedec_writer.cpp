@@ -186,9 +186,9 @@ void JedecWriter::writeFuseRows(uint16_t count, uint16_t width, uint8_t form) {
         if (form == 0) {
             appendFuseNumber(form_.rowCursor);
             out_ += ' ';
-        }
-        else
+        } else {
             out_ += "       ";
+        }
         appendFuseText(form_.rowCursor, width);
         if (form == 0)
             out_ += "*";

@@ -341,8 +341,8 @@ bool DevScanner::nextToken() {
             size_t end = pos_;
             while (end < chunkEnd_ && isDigit(data_[end]))
                 ++end;
-            const bool ended = end < chunkEnd_ ? isBlank(data_[end]) || (isPunct(data_[end]) && data_[end] != '#')
-                                               : !continued_;
+            const bool ended =
+                end < chunkEnd_ ? isBlank(data_[end]) || (isPunct(data_[end]) && data_[end] != '#') : !continued_;
             if (end > pos_ && end - pos_ < kMaxToken && ended) {
                 token_.assign(data_, pos_, end - pos_);
                 pos_ = end;
