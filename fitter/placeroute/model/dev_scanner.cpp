@@ -325,33 +325,39 @@ void DevScanner::rawToken() {
     }
 }
 
+size_t DevScanner::plainNumberEnd() {
+    if (pushedBack_ != -2)
+        return 0;
+    // Blank tokens are skipped anyway: pass over a run of blanks in the chunk at once.
+    while (pos_ < chunkEnd_ && (data_[pos_] == ' ' || data_[pos_] == '\t'))
+        ++pos_;
+    size_t end = pos_;
+    while (end < chunkEnd_ && isDigit(data_[end]))
+        ++end;
+    const bool ended =
+        end < chunkEnd_ ? isBlank(data_[end]) || (isPunct(data_[end]) && data_[end] != '#') : !continued_;
+    return end > pos_ && end - pos_ < kMaxToken && ended ? end : 0;
+}
+
+void DevScanner::takePlainNumber(size_t end) {
+    pos_ = end;
+    if (end == chunkEnd_)
+        pushBack(readChar()); // the line end, read ahead as scanNumber reads it
+    kind_ = DEV_TOKEN_NUMBER;
+    previousEnd_ = false;
+}
+
 bool DevScanner::nextToken() {
     if (eofDelivered_ || !open_) {
         kind_ = DEV_TOKEN_EOF;
         return false;
     }
     do {
-        // Blank tokens are skipped here anyway: pass over a run of blanks in the chunk at once.
-        if (pushedBack_ == -2) {
-            while (pos_ < chunkEnd_ && (data_[pos_] == ' ' || data_[pos_] == '\t'))
-                ++pos_;
-            // Most tokens are plain decimal numbers: taken at once, as
-            // scanNumber takes them (at the end of a line that goes on in the
-            // next chunk, the number may too).
-            size_t end = pos_;
-            while (end < chunkEnd_ && isDigit(data_[end]))
-                ++end;
-            const bool ended =
-                end < chunkEnd_ ? isBlank(data_[end]) || (isPunct(data_[end]) && data_[end] != '#') : !continued_;
-            if (end > pos_ && end - pos_ < kMaxToken && ended) {
-                token_.assign(data_, pos_, end - pos_);
-                pos_ = end;
-                if (end == chunkEnd_)
-                    pushBack(readChar()); // the line end, read ahead as scanNumber reads it
-                kind_ = DEV_TOKEN_NUMBER;
-                previousEnd_ = false;
-                return true;
-            }
+        if (const size_t end = plainNumberEnd()) {
+            token_.resize(end - pos_);
+            std::memcpy(token_.data(), data_.data() + pos_, end - pos_);
+            takePlainNumber(end);
+            return true;
         }
         rawToken();
         if (kind_ == DEV_TOKEN_EOF) {
@@ -378,6 +384,19 @@ bool DevScanner::readToken(std::string &buffer) {
 }
 
 int16_t DevScanner::readInteger(bool allowNegative) {
+    // A plain number within 16 bits is its value at once; its text is not
+    // kept, as no reader asks for it.
+    if (!eofDelivered_ && open_) {
+        if (const size_t end = plainNumberEnd()) {
+            long value = 0;
+            for (size_t i = pos_; i < end && value <= 32768; ++i)
+                value = value * 10 + (data_[i] - '0');
+            if (value <= 32767) {
+                takePlainNumber(end);
+                return static_cast<int16_t>(value);
+            }
+        }
+    }
     const std::string &text = token_;
     if (!nextToken())
         return 0;

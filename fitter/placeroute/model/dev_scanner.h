@@ -68,6 +68,13 @@ private:
     void pushBack(int c) { pushedBack_ = c; }
     void rawToken();
     bool nextToken();
+    // Most tokens are plain decimal numbers, taken at once as scanNumber
+    // takes them: the end of the one that comes next in the chunk (past any
+    // blanks), 0 when the next token is anything else (at the end of a line
+    // that goes on in the next chunk, a number may too). Then the scanner
+    // moves past it.
+    size_t plainNumberEnd();
+    void takePlainNumber(size_t end);
     void scanNumber(int first);
     void scanName(int first);
     void skipToBlank();
