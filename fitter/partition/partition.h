@@ -208,6 +208,10 @@ private:
         const nam_list *fanin = nullptr;
         bool sync = false, async = false; // has the record
         bool growsByOne = false;          // its first add brings at most one clock signal
+        // As faninDecides: the fan-in test decides a trial the unit's going
+        // from a block (as the member e) makes, and one it makes itself.
+        bool leavesDecided(const memberList::Entry &e) const { return sync || (async && e.async); }
+        bool joinsDecided() const { return sync || async; }
     };
     std::vector<WalkUnit> walkUnits_;
     // Whether the walk asks the fan-in tests ahead of its exchanges.

@@ -262,7 +262,7 @@ template <class F> bool partition_struct::forEachExchange(const std::vector<uint
             const std::vector<memberList::Entry> &qs = c.members.entries();
             for (auto it = qs.rbegin(); it != qs.rend() && !it->kept; ++it) {
                 const WalkUnit &wq = walkUnits_[it->unit];
-                t.allDecided = t.allDecided && wq.growsByOne && (wq.sync || (wq.async && it->async));
+                t.allDecided = t.allDecided && wq.growsByOne && wq.leavesDecided(*it);
                 t.mostOwn = std::max(t.mostOwn, joiningQ_.ownSignals(it->unit, c.faninList, *wq.fanin));
             }
         }
@@ -287,16 +287,16 @@ template <class F> bool partition_struct::forEachExchange(const std::vector<uint
                 // As faninDecides on p's side.
                 const memberList::Entry &pe = ps[size_t(n)];
                 const WalkUnit &wp = walkUnits_[pe.unit];
-                const bool pLeaves = !faninGrew && (wp.sync || (wp.async && pe.async));
+                const bool pLeaves = !faninGrew && wp.leavesDecided(pe);
                 if (pLeaves && faninTests_.on) {
                     int &fewest = fewestOutside[Q];
                     if (fewest == kUnknown) {
                         fewest = std::numeric_limits<int>::max();
                         for (const memberList::Entry &qe : qs) {
                             const WalkUnit &wq = walkUnits_[qe.unit];
-                            fewest = std::min(fewest, wq.sync || wq.async
-                                                          ? leavingP_.outside(qe.unit, b.faninList, *wq.fanin)
-                                                          : kNoneRefusable);
+                            fewest =
+                                std::min(fewest, wq.joinsDecided() ? leavingP_.outside(qe.unit, b.faninList, *wq.fanin)
+                                                                   : kNoneRefusable);
                         }
                     }
                     if (fewest > leavingP_.roomAfter(b.faninList, *wp.fanin, wp.fanin->count(), b.faninLimit))
@@ -305,7 +305,7 @@ template <class F> bool partition_struct::forEachExchange(const std::vector<uint
                 // What p lacks of Q's room, while neither changes.
                 constexpr int kNotYet = std::numeric_limits<int>::min();
                 int shortfall = kNotYet;
-                if (!faninGrew && (wp.sync || wp.async)) {
+                if (!faninGrew && wp.joinsDecided()) {
                     const block_835_struct &c = blocks[Q];
                     const QTail &tail = tailOf(Q);
                     if (tail.allDecided) {
@@ -324,7 +324,7 @@ template <class F> bool partition_struct::forEachExchange(const std::vector<uint
                     const uint16_t qId = qm.unit;
                     const WalkUnit &wu = walkUnits_[pm.unit], &wq = walkUnits_[qId];
                     // As faninDecides and the first test of exchange.
-                    if (faninTests_.on && !faninGrew && (wu.sync || (wu.async && pm.async)) && (wq.sync || wq.async)) {
+                    if (faninTests_.on && !faninGrew && wu.leavesDecided(pm) && wq.joinsDecided()) {
                         const bool refused =
                             leavingP_.exceeds(b.faninList, *wu.fanin, wu.fanin->count(), qId, *wq.fanin, b.faninLimit);
                         faninTests_.note(refused);
@@ -333,7 +333,7 @@ template <class F> bool partition_struct::forEachExchange(const std::vector<uint
                     }
                     // As faninDecides the other way and exchange's second test:
                     // q's going cannot free enough of Q for p.
-                    if (!faninGrew && wq.growsByOne && (wq.sync || (wq.async && qm.async)) && (wu.sync || wu.async)) {
+                    if (!faninGrew && wq.growsByOne && wq.leavesDecided(qm) && wu.joinsDecided()) {
                         const block_835_struct &c = blocks[Q];
                         if (shortfall == kNotYet)
                             shortfall = joiningQ_.shortfall(blocks.size(), Q, c.faninList, *wu.fanin, c.faninLimit);
