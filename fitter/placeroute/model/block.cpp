@@ -62,6 +62,7 @@ void Input_Matrix::read(DevScanner &scanner) {
         return;
     auxNumber = scanner.readInteger(kPositive);
     choices.clear();
+    choices.reserve(std::min(static_cast<size_t>(entryCount), scanner.numbersLeft()));
     for (int i = 0; i < entryCount; ++i) {
         choices.emplace_back(*reporter_);
         choices.back().read(scanner);

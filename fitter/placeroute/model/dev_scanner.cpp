@@ -326,17 +326,28 @@ void DevScanner::rawToken() {
 }
 
 size_t DevScanner::plainNumberEnd() {
-    if (pushedBack_ != -2)
-        return 0;
+    // A blank read ahead is a blank token, which every reader skips.
+    if (pushedBack_ != -2) {
+        if (pushedBack_ == kEof || !isBlank(pushedBack_))
+            return 0;
+        pushedBack_ = -2;
+    }
+    const char *const text = data_.data();
+    const size_t chunkEnd = chunkEnd_;
     // Blank tokens are skipped anyway: pass over a run of blanks in the chunk at once.
-    while (pos_ < chunkEnd_ && (data_[pos_] == ' ' || data_[pos_] == '\t'))
-        ++pos_;
-    size_t end = pos_;
-    while (end < chunkEnd_ && isDigit(data_[end]))
+    size_t pos = pos_;
+    while (pos < chunkEnd && (text[pos] == ' ' || text[pos] == '\t'))
+        ++pos;
+    pos_ = pos;
+    size_t end = pos;
+    while (end < chunkEnd && isDigit(text[end]))
         ++end;
-    const bool ended =
-        end < chunkEnd_ ? isBlank(data_[end]) || (isPunct(data_[end]) && data_[end] != '#') : !continued_;
-    return end > pos_ && end - pos_ < kMaxToken && ended ? end : 0;
+    if (end == pos || end - pos >= kMaxToken)
+        return 0;
+    if (end == chunkEnd)
+        return continued_ ? 0 : end;
+    const char next = text[end];
+    return isBlank(next) || (isPunct(next) && next != '#') ? end : 0;
 }
 
 void DevScanner::takePlainNumber(size_t end) {
@@ -384,17 +395,29 @@ bool DevScanner::readToken(std::string &buffer) {
 }
 
 int16_t DevScanner::readInteger(bool allowNegative) {
-    // A plain number within 16 bits is its value at once; its text is not
-    // kept, as no reader asks for it.
+    // A plain number within 16 bits is its value at once, and so is one
+    // after a "-" where negatives are allowed; its text is not kept, as no
+    // reader asks for it.
     if (!eofDelivered_ && open_) {
+        const auto take = [&](size_t end, bool negative, int16_t &value) {
+            long magnitude = 0;
+            for (const char *c = data_.data() + pos_, *e = data_.data() + end; c < e && magnitude <= 32768; ++c)
+                magnitude = magnitude * 10 + (*c - '0');
+            if (magnitude > 32767)
+                return false;
+            takePlainNumber(end);
+            value = static_cast<int16_t>(negative ? -magnitude : magnitude);
+            return true;
+        };
+        int16_t value = 0;
         if (const size_t end = plainNumberEnd()) {
-            long value = 0;
-            for (size_t i = pos_; i < end && value <= 32768; ++i)
-                value = value * 10 + (data_[i] - '0');
-            if (value <= 32767) {
-                takePlainNumber(end);
-                return static_cast<int16_t>(value);
-            }
+            if (take(end, false, value))
+                return value;
+        } else if (allowNegative && pushedBack_ == -2 && pos_ < chunkEnd_ && data_[pos_] == '-') {
+            const size_t minus = pos_++;
+            if (const size_t end = plainNumberEnd(); end && take(end, true, value))
+                return value;
+            pos_ = minus;
         }
     }
     const std::string &text = token_;
@@ -427,10 +450,13 @@ void Int_Array::read(DevScanner &scanner) {
     const int16_t n = scanner.readInteger(false);
     if (n <= 0)
         return;
-    elements_.reserve(static_cast<size_t>(n));
-    for (int16_t i = 0; i < n && !scanner.pastEnd(); ++i)
-        elements_.push_back(scanner.readInteger(true));
-    elements_.resize(static_cast<size_t>(n), 0);
+    // Past the end of the file the rest stays 0.
+    elements_.assign(static_cast<size_t>(n), 0);
+    for (int16_t &element : elements_) {
+        if (scanner.pastEnd())
+            break;
+        element = scanner.readInteger(true);
+    }
 }
 
 } // namespace vosk

@@ -57,6 +57,9 @@ public:
     bool endMarkSeen() const { return endMark_ == 1; }
     // The end of the file was reached by a read.
     bool pastEnd() const { return eofDelivered_; }
+    // At most this many numbers are left to read: each takes a character and
+    // a separator.
+    size_t numbersLeft() const { return (data_.size() - pos_) / 2 + 1; }
 
 private:
     static constexpr size_t kChunk = 131;
@@ -70,9 +73,9 @@ private:
     bool nextToken();
     // Most tokens are plain decimal numbers, taken at once as scanNumber
     // takes them: the end of the one that comes next in the chunk (past any
-    // blanks), 0 when the next token is anything else (at the end of a line
-    // that goes on in the next chunk, a number may too). Then the scanner
-    // moves past it.
+    // blanks, a blank read ahead included), 0 when the next token is anything
+    // else (at the end of a line that goes on in the next chunk, a number may
+    // too). Then takePlainNumber moves past it.
     size_t plainNumberEnd();
     void takePlainNumber(size_t end);
     void scanNumber(int first);

@@ -6,6 +6,8 @@
 
 #include "fitter/placeroute/model/device.h"
 
+#include <algorithm>
+
 #include "fitter/placeroute/model/dev_scanner.h"
 #include "fitter/placeroute/model/engine.h"
 #include "fitter/placeroute/model/pin_table.h"
@@ -70,8 +72,9 @@ void Sig_Mux_Type::read(DevScanner &scanner) {
         e.u = scanner.readInteger(kPositive);
         e.v = scanner.readInteger(kPositive);
         const int total = (e.u > 0 ? e.u : 0) + (e.v > 0 ? e.v : 0);
-        // No reservation by the counts: a damaged file's counts would reserve far
-        // more than the values it holds.
+        // Reserved by the counts only as far as the rest of the file can hold
+        // that many numbers: a damaged file's counts could ask for far more.
+        e.values.reserve(std::min(static_cast<size_t>(total), scanner.numbersLeft()));
         for (int i = 0; i < total && !scanner.pastEnd(); ++i)
             e.values.push_back(scanner.readInteger(kPositive));
         entries.push_back(std::move(e));

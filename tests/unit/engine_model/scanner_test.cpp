@@ -32,6 +32,7 @@ TEST_F(ScannerTest, NumbersAndTheirErrors) {
     const Case cases[] = {
         {"12 -3 7", false, {12, -3, 7}, {"7500 Only positive numbers expected"}},
         {"12 - 3", true, {12, -3}, {}},
+        {"-1\n-200 -\n6 -7#h -32767 -x 4", true, {-1, -200, -6, -7, -32767, 0, 4}, {"7500 integer expected"}},
         {"1F#h 101#b 17#o 99#D", true, {1, 101, 17, 99}, {}},
         {"FF#h", true, {0}, {}},
         {"12ab", true, {12}, {"7500 ERROR 82 not decimal"}},
