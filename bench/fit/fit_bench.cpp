@@ -4,10 +4,11 @@
 // fuse map and reports). Per design: fit or no fit, the routed percentage,
 // the placement and routing attempts of the detail report and the wall time
 // of the whole process (the best of several runs, and their median), and the
-// floor: the best of the same runs stopped after reading ("+H"); then the
-// median CPU time and its ratio to the floor's. The same for the feedback
-// family (every term also reads one or three buried nodes of other signals,
-// a design of more than two CPU seconds runs once) and for the examples.
+// floor: the best of the same runs stopped after reading ("+H"), each run
+// beside a full one; then the median CPU time and its ratio to the floor's.
+// The same for the feedback family (every term also reads one or three
+// buried nodes of other signals, a design of more than two CPU seconds runs
+// once) and for the examples.
 // Then each design fitted again with the pins of its free fit
 // (refit_section.h), the designs that "+R" partitions again
 // (retry_section.h), and, in this process, the same fits once more for the
@@ -87,10 +88,11 @@ struct Runs {
 // A design slower than this (CPU) runs once.
 constexpr double kLongRunMs = 2000.0;
 
-// The design file is name.pla.
+// The design file is name.pla. A full run and a floor run take turns, so a
+// change in the host's speed meets both alike.
 bool measure(const std::string &fitter, const std::string &design, const std::string &name, int runs, Runs &out) {
-    for (const bool stopEarly : {false, true}) {
-        for (int r = 0; r < runs; ++r) {
+    for (int r = 0; r < runs; ++r) {
+        for (const bool stopEarly : {false, true}) {
             std::vector<std::string> args{design, "-log", name + (stopEarly ? ".floor.log" : ".log")};
             if (stopEarly)
                 args.insert(args.begin() + 1, "+H");
@@ -105,12 +107,11 @@ bool measure(const std::string &fitter, const std::string &design, const std::st
             (stopEarly ? out.floorWall : out.wall)
                 .push_back(std::chrono::duration<double, std::milli>(end - start).count());
             (stopEarly ? out.floorCpu : out.cpu).push_back(childCpuMilliseconds() - cpuStart);
-            if (!stopEarly) {
+            if (!stopEarly)
                 out.exitCode = result.exitCode;
-                if (out.cpu.back() > kLongRunMs)
-                    break;
-            }
         }
+        if (out.cpu.back() > kLongRunMs)
+            break;
     }
     for (auto *v : {&out.wall, &out.cpu, &out.floorWall, &out.floorCpu})
         std::sort(v->begin(), v->end());
@@ -219,8 +220,10 @@ int main(int argc, char **argv) {
                     m.attempts("Route").c_str(), m.median(m.cpu), m.median(m.floorCpu), m.ratio(), target.c_str());
     }
 
-    // The figure to reach: the examples' median ratio under 2.
-    std::printf("\nExamples (CPU ms, median of %d runs)\n", runs);
+    // The figure to reach: the examples' median ratio under 2. They take
+    // milliseconds, so three times the runs steady their medians.
+    const int exampleRuns = 3 * runs;
+    std::printf("\nExamples (CPU ms, median of %d runs, each beside a floor run)\n", exampleRuns);
     std::printf("%-16s %6s %8s %8s %6s\n", "design", "result", "cpu ms", "+H ms", "ratio");
     std::vector<double> ratios;
     for (const auto &entry : fs::directory_iterator(fs::path(VOSK_SOURCE_DIR) / "examples")) {
@@ -229,7 +232,7 @@ int main(int argc, char **argv) {
         const std::string design = entry.path().filename().string(), name = entry.path().stem().string();
         fs::copy_file(entry.path(), design, fs::copy_options::overwrite_existing);
         Runs m;
-        if (!measure(fitter, design, name, runs, m))
+        if (!measure(fitter, design, name, exampleRuns, m))
             return 1;
         ratios.push_back(m.ratio());
         std::printf("%-16s %6s %8.1f %8.1f %6.2f\n", name.c_str(), m.result().c_str(), m.median(m.cpu),
