@@ -142,8 +142,12 @@ public:
     uint16_t blockFuseUnits(uint16_t b) const;
     uint32_t blockFuseOffset(uint16_t b) const;
     uint32_t macrocellFuseBase(uint16_t b, uint16_t c) const;
+    // Whether arrayFuseAddress takes these arguments without the trap.
+    bool isArrayFuseAddress(uint16_t row, uint16_t column, uint16_t b) const {
+        return b < blockCount() && row < fuseRows_ && column < columnFuseOffsets_.size();
+    }
     uint32_t arrayFuseAddress(uint16_t row, uint16_t column, uint16_t b) const {
-        if (b >= blockCount() || row >= fuseRows_ || column >= columnFuseOffsets_.size())
+        if (!isArrayFuseAddress(row, column, b))
             return arrayFuseAddressOutside(b);
         return blockFuseBases_[b] + 2u * row + columnFuseOffsets_[column] + blockFuseUnits_[b];
     }

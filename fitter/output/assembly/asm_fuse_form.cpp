@@ -46,11 +46,38 @@ asm_fuse_form::asm_fuse_form(const device &dev, const PLAdsgn *parsed, const std
         firstScanPin = bsdlReadModel();
 }
 
+// The first choice fuse of each column of block b's switch matrix: a
+// column's fuses follow two apart, one per output line (the fuse of line j
+// is the first + 2j). False when any choice fuse of the block would take the
+// trap; the callers then go fuse by fuse, traps and all.
+bool asm_fuse_form::switchMatrixColumns(uint16_t b, std::vector<uint32_t> &first) const {
+    const uint16_t lines = dev().csmOutputsPerBlock();
+    first.clear();
+    if (lines == 0)
+        return false;
+    for (uint16_t l = 0; l < dev().fuseTableColumns(); ++l) {
+        if (!dev().isArrayFuseAddress(uint16_t(lines - 1), l, b) ||
+            dev().arrayFuseAddress(uint16_t(lines - 1), l, b) >= totalFuses)
+            return false;
+        first.push_back(dev().arrayFuseAddress(0, l, b));
+    }
+    return true;
+}
+
 void asm_fuse_form::presetSwitchMatrix() {
-    for (uint16_t b = 0; b < dev().blockCount(); ++b)
-        for (uint16_t j = 0; j < dev().csmOutputsPerBlock(); ++j)
-            for (uint16_t l = 0; l < dev().fuseTableColumns(); ++l)
-                setFuse(dev().arrayFuseAddress(j, l, b));
+    const uint16_t lines = dev().csmOutputsPerBlock();
+    std::vector<uint32_t> columns;
+    for (uint16_t b = 0; b < dev().blockCount(); ++b) {
+        if (!switchMatrixColumns(b, columns)) {
+            for (uint16_t j = 0; j < lines; ++j)
+                for (uint16_t l = 0; l < dev().fuseTableColumns(); ++l)
+                    setFuse(dev().arrayFuseAddress(j, l, b));
+            continue;
+        }
+        for (const uint32_t first : columns)
+            for (uint16_t j = 0; j < lines; ++j)
+                setFuse(first + 2u * j);
+    }
 }
 
 void asm_fuse_form::initCellDefaults() {
@@ -64,15 +91,24 @@ void asm_fuse_form::initCellDefaults() {
     curBlock = curCell = 0;
 }
 
+// An output line may select one choice at most (a cleared fuse).
 void asm_fuse_form::checkSwitchMatrix() {
-    for (uint16_t b = 0; b < dev().blockCount(); ++b)
-        for (uint16_t j = 0; j < dev().csmOutputsPerBlock(); ++j) {
+    const uint16_t lines = dev().csmOutputsPerBlock();
+    std::vector<uint32_t> columns;
+    for (uint16_t b = 0; b < dev().blockCount(); ++b) {
+        const bool inside = switchMatrixColumns(b, columns);
+        for (uint16_t j = 0; j < lines; ++j) {
             uint16_t selected = 0;
-            for (uint16_t l = 0; l < dev().fuseTableColumns(); ++l)
-                selected = uint16_t(selected + !testFuse(dev().arrayFuseAddress(j, l, b)));
+            if (inside)
+                for (const uint32_t first : columns)
+                    selected = uint16_t(selected + !testFuse(first + 2u * j));
+            else
+                for (uint16_t l = 0; l < dev().fuseTableColumns(); ++l)
+                    selected = uint16_t(selected + !testFuse(dev().arrayFuseAddress(j, l, b)));
             if (selected > 1)
                 msgSys().msg(4509).apply(endMsg);
         }
+    }
 }
 
 void asm_fuse_form::checkOutputRouting() {
