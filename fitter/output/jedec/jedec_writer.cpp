@@ -331,12 +331,11 @@ void JedecWriter::writeChecksums() {
     }();
     const uint32_t fuses = std::min(form_.layout.fuseCount, form_.totalFuses);
     uint32_t total = 0;
-    for (uint32_t w = 0; 16 * w < fuses; ++w) {
-        uint16_t word = form_.fuseBits[w];
-        if (fuses - 16 * w < 16)
-            word = uint16_t(word & ~(0xFFFFu >> (fuses - 16 * w))); // only the fuses of the list
-        total += reversed[word >> 8] + reversed[word & 0xFF];
-    }
+    auto add = [&](uint16_t word) { total += reversed[word >> 8] + reversed[word & 0xFF]; };
+    for (uint32_t w = 0; w < fuses / 16; ++w)
+        add(form_.fuseBits[w]);
+    if (fuses % 16 != 0) // only the fuses of the list
+        add(uint16_t(form_.fuseBits[fuses / 16] & ~(0xFFFFu >> (fuses % 16))));
     const uint16_t sum = uint16_t(total);
     char text[16];
     std::snprintf(text, sizeof text, "C%04X*", sum);
