@@ -20,8 +20,7 @@ namespace {
 // The words that hold the fuses first, first + 2, ..., first + 2(n - 1),
 // each with the mask of those fuses in it: fuse f is bit 15 - f % 16, so a
 // series from an even fuse takes the odd bits. n is at least 1.
-template <class Visit>
-void forEachAlternateFuseWord(uint32_t first, uint32_t n, Visit visit) {
+template <class Visit> void forEachAlternateFuseWord(uint32_t first, uint32_t n, Visit visit) {
     const uint32_t last = first + 2 * (n - 1);
     const uint16_t alternate = first % 2 == 0 ? 0xAAAA : 0x5555;
     for (uint32_t w = first / 16; w <= last / 16; ++w) {
