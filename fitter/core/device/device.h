@@ -138,12 +138,25 @@ public:
     uint16_t switchRecord() const { return switchRecord_; }
 
     // Fuse numbers (32-bit).
-    uint32_t blockFuseBase(uint16_t b) const;
-    uint16_t blockFuseUnits(uint16_t b) const;
-    uint32_t blockFuseOffset(uint16_t b) const;
-    uint32_t macrocellFuseBase(uint16_t b, uint16_t c) const;
+    // Inline, with the checks: the fuse-map assembly asks for every fuse.
+    uint32_t blockFuseBase(uint16_t b) const { return blockOk(b) ? blockFuseBases_[b] : 0; }
+    uint16_t blockFuseUnits(uint16_t b) const { return blockOk(b) ? blockFuseUnits_[b] : 0; }
+    uint32_t blockFuseOffset(uint16_t b) const {
+        return blockOk(b) ? static_cast<uint32_t>(blockFuseUnits_[b]) * blockFuseFactor_ : 0;
+    }
+    uint32_t macrocellFuseBase(uint16_t b, uint16_t c) const {
+        if (!blockOk(b))
+            return 0;
+        if (c >= cellFuseOffsets_.size())
+            return fuseOutside();
+        return cellFuseOffsets_[c] + blockFuseBases_[b] + blockFuseOffset(b);
+    }
+    // Whether arrayFuseAddress takes these arguments without the trap.
+    bool isArrayFuseAddress(uint16_t row, uint16_t column, uint16_t b) const {
+        return b < blockCount() && row < fuseRows_ && column < columnFuseOffsets_.size();
+    }
     uint32_t arrayFuseAddress(uint16_t row, uint16_t column, uint16_t b) const {
-        if (b >= blockCount() || row >= fuseRows_ || column >= columnFuseOffsets_.size())
+        if (!isArrayFuseAddress(row, column, b))
             return arrayFuseAddressOutside(b);
         return blockFuseBases_[b] + 2u * row + columnFuseOffsets_[column] + blockFuseUnits_[b];
     }
@@ -158,9 +171,11 @@ private:
     bool tablesFitDevice() const;
     void buildPinIndexTable();
     void fail(); // number 0 and every table back to zero
-    bool blockOk(uint16_t b) const;
+    bool blockOk(uint16_t b) const { return b < blockCount() || blockOutside(); }
+    static bool blockOutside();                         // the trap; false
+    static uint32_t fuseOutside();                      // the trap; 0
     uint32_t arrayFuseAddressOutside(uint16_t b) const; // the trap; 0
-    uint16_t ioIndexOf(uint16_t pin) const; // 1000 when none, no trap
+    uint16_t ioIndexOf(uint16_t pin) const;             // 1000 when none, no trap
 
     uint16_t number_ = 0;
     uint16_t architecture_ = 0; // bit 0 XOR, bit 2 clock pins are inputs, bits 4-7 terms per cluster

@@ -20,11 +20,13 @@ uint16_t indexIn(const std::vector<uint16_t> &pins, uint16_t pin) {
 
 } // namespace
 
-bool device::blockOk(uint16_t b) const {
-    if (b < blockCount())
-        return true;
+bool device::blockOutside() {
     internalError();
     return false;
+}
+
+uint32_t device::fuseOutside() {
+    return static_cast<uint32_t>(internalError());
 }
 
 uint16_t device::ioIndexOf(uint16_t pin) const {
@@ -272,30 +274,8 @@ uint16_t device::phyPairWord(uint16_t i) const {
 
 // Fuse numbers.
 
-uint32_t device::blockFuseBase(uint16_t b) const {
-    return blockOk(b) ? blockFuseBases_[b] : 0;
-}
-
-uint16_t device::blockFuseUnits(uint16_t b) const {
-    return blockOk(b) ? blockFuseUnits_[b] : 0;
-}
-
-uint32_t device::blockFuseOffset(uint16_t b) const {
-    return blockOk(b) ? static_cast<uint32_t>(blockFuseUnits_[b]) * blockFuseFactor_ : 0;
-}
-
-uint32_t device::macrocellFuseBase(uint16_t b, uint16_t c) const {
-    if (!blockOk(b))
-        return 0;
-    if (c >= cellFuseOffsets_.size())
-        return static_cast<uint32_t>(internalError());
-    return cellFuseOffsets_[c] + blockFuseBases_[b] + blockFuseOffset(b);
-}
-
 uint32_t device::arrayFuseAddressOutside(uint16_t b) const {
-    if (!blockOk(b))
-        return 0;
-    return static_cast<uint32_t>(internalError());
+    return blockOk(b) ? fuseOutside() : 0;
 }
 
 uint32_t device::ioCellFuseBase(uint16_t b, uint16_t p) const {

@@ -166,6 +166,7 @@ public:
     termLiteralIter literalIter;
 
 private:
+    bool switchMatrixColumns(uint16_t b, std::vector<uint32_t> &first) const;
     void steerFreeCluster(uint16_t c);
     uint16_t clusterRowOwnerBase(uint16_t i) const;
     void reportRow(uint16_t number);

@@ -90,14 +90,21 @@ void fuse_form::writeFuses(uint32_t first, uint32_t n, bool set) {
             set ? setFuse(first + i) : clearFuse(first + i);
         return;
     }
-    // Word by word: the bits of f to f + k - 1 in word f / 16 are a run
-    // from bit 15 - f % 16 down.
-    for (uint32_t f = first, end = first + n; f < end;) {
-        const uint32_t k = std::min<uint32_t>(end - f, 16 - f % 16);
-        const uint16_t mask = uint16_t((0xFFFFu >> (16 - k)) << (16 - k - f % 16));
-        uint16_t &word = fuseBits[f / 16];
-        word = set ? uint16_t(word | mask) : uint16_t(word & ~mask);
-        f += k;
+    if (n == 0)
+        return;
+    // The first and the last word take the run's bits from bit 15 - first % 16
+    // down and to bit 15 - last % 16; the words between are whole.
+    const uint32_t last = first + n - 1, firstWord = first / 16, lastWord = last / 16;
+    const uint16_t head = uint16_t(0xFFFFu >> (first % 16)), tail = uint16_t(0xFFFFu << (15 - last % 16));
+    auto write = [&](uint32_t w, uint16_t mask) {
+        fuseBits[w] = set ? uint16_t(fuseBits[w] | mask) : uint16_t(fuseBits[w] & ~mask);
+    };
+    if (firstWord == lastWord) {
+        write(firstWord, uint16_t(head & tail));
+    } else {
+        write(firstWord, head);
+        std::fill(fuseBits.begin() + firstWord + 1, fuseBits.begin() + lastWord, set ? 0xFFFF : 0);
+        write(lastWord, tail);
     }
     writeCount += n;
 }
@@ -132,12 +139,6 @@ uint16_t fuse_form::clusterRow(uint16_t c, uint16_t j) const {
     if (c >= cellsPerBlock_ || j >= layout.ptsPerCell || perPin == 0)
         return uint16_t(trap());
     return uint16_t(c * layout.ptsPerCell + j + c / perPin + 1);
-}
-
-uint32_t fuse_form::cellFuse(uint16_t offset, uint16_t b, uint16_t c) const {
-    if (offset >= layout.cellFuses || b >= dev().blockCount() || c >= cellsPerBlock_)
-        return trap();
-    return dev().macrocellFuseBase(b, c) + offset;
 }
 
 uint32_t fuse_form::ioCellFuse(uint16_t b, uint16_t p) const {

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace vosk {
+#include "fitter/core/device/device.h"
 
-class device;
+namespace vosk {
 
 // Per-device constants of the fuse layout. Cell-fuse entries are offsets in
 // a macrocell's configuration row, or in its I/O cell's or input register's
@@ -117,12 +117,17 @@ public:
     }
 
     // Fuse numbers; an argument out of range raises the internal-error trap
-    // and gives 0.
+    // and gives 0. The cell fuses inline: the assembly and the writer take
+    // several of each macrocell.
     uint16_t arrayOffset(uint16_t b) const;
     uint32_t arrayFuse(uint16_t b, uint16_t row, uint16_t line, uint16_t column) const;
     uint32_t blockRowFuse(uint16_t b) const;
     uint16_t clusterRow(uint16_t c, uint16_t j) const;
-    uint32_t cellFuse(uint16_t offset, uint16_t b, uint16_t c) const;
+    uint32_t cellFuse(uint16_t offset, uint16_t b, uint16_t c) const {
+        if (offset >= layout.cellFuses || b >= dev().blockCount() || c >= cellsPerBlock_)
+            return uint32_t(outsideFuse());
+        return dev().macrocellFuseBase(b, c) + offset;
+    }
     uint32_t ioCellFuse(uint16_t b, uint16_t p) const;
     uint32_t inputRegFuse(uint16_t b, uint16_t p) const;
     int testCellFuseD(uint16_t b, uint16_t c) const;

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -74,8 +73,11 @@ private:
     void copyCellFuses();
     void writeBlockHeading(const char *leading, uint16_t block);
     void writeFuseRows(uint16_t count, uint16_t width, uint8_t form);
-    void appendFuseNumber(uint32_t fuse);
-    void appendFuseText(uint32_t first, uint16_t width);
+    char *grow(size_t n);
+    static size_t fuseNumberDigits(uint32_t fuse);
+    static char *putFuseNumber(char *to, uint32_t fuse);
+    void composeFuseText();
+    char *putFuseText(char *to, uint32_t first, uint16_t width);
     void writeBody();
     void writeEField();
     void writeChecksums();
@@ -88,6 +90,7 @@ private:
     const std::string &banner_;
     FieldTexts texts_;
     std::string out_;
+    std::string fuseText_; // fuse f is character f
     size_t stxAt_ = 0;
     std::string placement_;
     std::string jedecPath_, placementPath_;
@@ -173,54 +176,64 @@ void JedecWriter::writeBlockHeading(const char *leading, uint16_t block) {
     out_ += " *\r\n";
 }
 
+// Each row is composed in place at the end of the text: in line form "L",
+// its first fuse's number and a blank before the fuses and "*" behind them;
+// in block form seven blanks, "*" behind the last row only.
 void JedecWriter::writeFuseRows(uint16_t count, uint16_t width, uint8_t form) {
     if (form == 1) {
-        appendFuseNumber(form_.rowCursor);
-        out_ += "\r\n";
+        char *to = grow(1 + fuseNumberDigits(form_.rowCursor) + 2);
+        to = putFuseNumber(to, form_.rowCursor);
+        std::memcpy(to, "\r\n", 2);
     }
     for (uint16_t r = 0; r < count; ++r) {
         if (form_.rowCursor >= form_.layout.fuseCount) {
             internalError();
             return;
         }
+        const bool star = form == 0 || r + 1 == count;
+        const size_t lead = form == 0 ? 1 + fuseNumberDigits(form_.rowCursor) + 1 : 7;
+        char *to = grow(lead + width + (star ? 3 : 2));
         if (form == 0) {
-            appendFuseNumber(form_.rowCursor);
-            out_ += ' ';
+            to = putFuseNumber(to, form_.rowCursor);
+            *to++ = ' ';
         } else {
-            out_ += "       ";
+            to = std::fill_n(to, 7, ' ');
         }
-        appendFuseText(form_.rowCursor, width);
-        if (form == 0)
-            out_ += "*";
-        else if (r + 1 == count)
-            out_ += "*";
-        out_ += "\r\n";
+        to = putFuseText(to, form_.rowCursor, width);
+        if (star)
+            *to++ = '*';
+        std::memcpy(to, "\r\n", 2);
         form_.rowCursor += width;
     }
 }
 
-// "L" and the fuse number in five digits at least.
-void JedecWriter::appendFuseNumber(uint32_t fuse) {
-    char text[16] = {'L', '0', '0', '0', '0', '0'};
-    char digits[10];
-    const char *end = std::to_chars(digits, digits + sizeof digits, fuse).ptr;
-    const size_t n = size_t(end - digits), width = std::max<size_t>(n, 5);
-    std::memcpy(text + 1 + width - n, digits, n);
-    out_.append(text, 1 + width);
+// n characters more at the end of the text, to be written in place.
+char *JedecWriter::grow(size_t n) {
+    const size_t at = out_.size();
+    out_.resize(at + n);
+    return out_.data() + at;
 }
 
-// One character a fuse, written in place; whole bytes of the fuse words
+// A fuse number takes five digits at least.
+size_t JedecWriter::fuseNumberDigits(uint32_t fuse) {
+    size_t digits = 5;
+    for (uint32_t rest = fuse / 100000; rest != 0; rest /= 10)
+        ++digits;
+    return digits;
+}
+
+// "L" and the fuse number; the end of what was written.
+char *JedecWriter::putFuseNumber(char *to, uint32_t fuse) {
+    const size_t digits = fuseNumberDigits(fuse);
+    to[0] = 'L';
+    for (char *d = to + digits; d != to; --d, fuse /= 10)
+        *d = char('0' + fuse % 10);
+    return to + 1 + digits;
+}
+
+// The fuse list as text, one character a fuse, eight fuses at a time
 // through a table.
-void JedecWriter::appendFuseText(uint32_t first, uint16_t width) {
-    const size_t at = out_.size();
-    out_.resize(at + width);
-    char *to = out_.data() + at;
-    if (uint64_t(first) + width > form_.totalFuses) {
-        // Past the fuses: each one outside raises its error.
-        for (uint16_t k = 0; k < width; ++k)
-            to[k] = form_.testFuse(first + k) ? '1' : '0';
-        return;
-    }
+void JedecWriter::composeFuseText() {
     static const auto byteText = [] {
         std::array<std::array<char, 8>, 256> t{};
         for (unsigned b = 0; b < 256; ++b)
@@ -228,19 +241,28 @@ void JedecWriter::appendFuseText(uint32_t first, uint16_t width) {
                 t[b][k] = (b >> (7 - k)) & 1 ? '1' : '0';
         return t;
     }();
-    const uint16_t *words = form_.fuseBits.data();
-    auto bit = [&](uint32_t f) { return char('0' + ((words[f / 16] >> (15 - f % 16)) & 1)); };
-    uint32_t f = first;
-    const uint32_t end = first + width;
-    for (; f < end && f % 8 != 0; ++f)
-        *to++ = bit(f);
-    for (; f + 8 <= end; f += 8, to += 8)
-        std::memcpy(to, byteText[(words[f / 16] >> (8 - f % 16)) & 0xFF].data(), 8);
-    for (; f < end; ++f)
-        *to++ = bit(f);
+    fuseText_.resize(16 * form_.fuseBits.size());
+    char *to = fuseText_.data();
+    for (const uint16_t word : form_.fuseBits) {
+        std::memcpy(to, byteText[word >> 8].data(), 8);
+        std::memcpy(to + 8, byteText[word & 0xFF].data(), 8);
+        to += 16;
+    }
+    fuseText_.resize(form_.totalFuses);
+}
+
+// The fuses first to first + width - 1; the end of what was written.
+char *JedecWriter::putFuseText(char *to, uint32_t first, uint16_t width) {
+    if (uint64_t(first) + width <= fuseText_.size())
+        return std::copy_n(fuseText_.data() + first, width, to);
+    // Past the fuses: each one outside raises its error.
+    for (uint16_t k = 0; k < width; ++k)
+        *to++ = form_.testFuse(first + k) ? '1' : '0';
+    return to;
 }
 
 void JedecWriter::writeBody() {
+    composeFuseText();
     form_.rowCursor = 0;
     for (const FuseRowGroup &g : form_.rowWalk()) {
         switch (g.heading) {
@@ -308,12 +330,11 @@ void JedecWriter::writeChecksums() {
     }();
     const uint32_t fuses = std::min(form_.layout.fuseCount, form_.totalFuses);
     uint32_t total = 0;
-    for (uint32_t w = 0; 16 * w < fuses; ++w) {
-        uint16_t word = form_.fuseBits[w];
-        if (fuses - 16 * w < 16)
-            word = uint16_t(word & ~(0xFFFFu >> (fuses - 16 * w))); // only the fuses of the list
-        total += reversed[word >> 8] + reversed[word & 0xFF];
-    }
+    auto add = [&](uint16_t word) { total += reversed[word >> 8] + reversed[word & 0xFF]; };
+    for (uint32_t w = 0; w < fuses / 16; ++w)
+        add(form_.fuseBits[w]);
+    if (fuses % 16 != 0) // only the fuses of the list
+        add(uint16_t(form_.fuseBits[fuses / 16] & ~(0xFFFFu >> (fuses % 16))));
     const uint16_t sum = uint16_t(total);
     char text[16];
     std::snprintf(text, sizeof text, "C%04X*", sum);

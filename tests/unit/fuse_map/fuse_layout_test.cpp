@@ -197,7 +197,8 @@ TEST_F(FuseTest, FuseRunsWriteWhatSingleFusesWrite) {
         uint32_t first, n;
     };
     for (const bool set : {true, false})
-        for (const Run r : std::vector<Run>{{0, 1}, {3, 5}, {15, 2}, {7, 66}, {16, 32}, {31, 1}, {54080, 17}, {9, 0}}) {
+        for (const Run r : std::vector<Run>{
+                 {0, 1}, {3, 5}, {15, 2}, {7, 66}, {16, 32}, {0, 16}, {5, 27}, {31, 1}, {54080, 17}, {9, 0}}) {
             std::fill(f.fuseBits.begin(), f.fuseBits.end(), set ? 0x0000 : 0xFFFF);
             std::vector<uint16_t> expected = f.fuseBits;
             std::swap(f.fuseBits, expected);

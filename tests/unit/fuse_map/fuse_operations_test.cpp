@@ -40,6 +40,47 @@ TEST_F(FuseTest, ChecksReportTwoChoicesOnOneOutputAndAMacrocellOnTwoPins) {
     EXPECT_EQ(messages(), Messages{"4510 3 1"});
 }
 
+// Each output line with more than one choice is one 4509, on every device,
+// whatever block, line or column; neighbouring lines and the other block of
+// an interleaved pair do not add to a line's count.
+TEST_F(FuseTest, SwitchMatrixCheckCountsTheChoicesOfEachLine) {
+    struct Choice {
+        bool lastBlock, lastLine, lastColumn;
+        uint16_t block, line, column; // added to the first or subtracted from the last
+    };
+    struct Case {
+        const char *what;
+        std::vector<Choice> choices;
+        size_t reports;
+    };
+    const std::vector<Case> cases = {
+        {"one choice a line", {{false, false, false, 0, 0, 0}, {true, true, true, 0, 0, 0}}, 0},
+        {"first and last column", {{false, false, false, 0, 0, 0}, {false, false, true, 0, 0, 0}}, 1},
+        {"last line of the last block",
+         {{true, true, false, 0, 0, 1}, {true, true, true, 0, 0, 0}, {true, true, true, 0, 0, 2}},
+         1},
+        {"neighbouring lines, one column", {{false, false, false, 1, 4, 3}, {false, false, false, 1, 5, 3}}, 0},
+        {"two blocks, one line and column", {{false, false, false, 0, 7, 2}, {false, false, false, 1, 7, 2}}, 0},
+        {"two lines of two blocks",
+         {{false, false, false, 0, 2, 0},
+          {false, false, false, 0, 2, 1},
+          {true, false, false, 0, 9, 4},
+          {true, false, true, 0, 9, 0}},
+         2},
+    };
+    for (uint16_t number : kDevices)
+        for (const Case &c : cases) {
+            asm_fuse_form &f = form(number);
+            const device &d = dev(number);
+            for (const Choice &k : c.choices)
+                f.connectCsm(uint16_t(k.lastBlock ? d.blockCount() - 1 - k.block : k.block),
+                             uint16_t(k.lastLine ? d.csmOutputsPerBlock() - 1 - k.line : k.line),
+                             uint16_t(k.lastColumn ? d.fuseTableColumns() - 1 - k.column : k.column));
+            f.checkSwitchMatrix();
+            EXPECT_EQ(messages(), Messages(c.reports, "4509")) << number << ": " << c.what;
+        }
+}
+
 TEST_F(FuseTest, SteeringFuses) {
     asm_fuse_form &f = form(835);
     const FuseLayout &l = f.layout;
