@@ -1,6 +1,6 @@
 #include "fitter/output/report/report_text.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace vosk {
 
@@ -35,8 +35,33 @@ void appendLeft(std::string &out, std::string_view text, size_t width) {
         out.append(width - text.size(), ' ');
 }
 
+namespace {
+
+// Room for the digits and sign of any long.
+using Digits = char[24];
+
+std::string_view digitsOf(Digits &buffer, long value) {
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return {buffer, size_t(end - buffer)};
+}
+
+} // namespace
+
 void appendRight(std::string &out, long value, size_t width) {
-    appendRight(out, std::to_string(value), width);
+    Digits buffer;
+    appendRight(out, digitsOf(buffer, value), width);
+}
+
+void appendRightOr(std::string &out, bool shown, long value, std::string_view absent, size_t width) {
+    if (shown)
+        appendRight(out, value, width);
+    else
+        appendRight(out, absent, width);
+}
+
+void appendNumber(std::string &out, long value) {
+    Digits buffer;
+    out += digitsOf(buffer, value);
 }
 
 void ListWriter::writeListItem(std::string &out, bool head, std::string_view text) {
