@@ -101,8 +101,9 @@ void REPORT::fillPinRow(PinRow &row, int signal) {
     row.fanout = fanoutLetters(s);
 }
 
+// A row per pin of the block, then one per pin signal on no pin.
 std::vector<PinRow> REPORT::collectPinRows(int block) {
-    std::vector<PinRow> rows(size_t(2 * ioPinsPerBlock));
+    std::vector<PinRow> rows(static_cast<size_t>(ioPinsPerBlock));
     for (PinRow &row : rows)
         row.block = int16_t(block);
     const std::vector<uint16_t> &blockPins = pinsOfBlock_[size_t(block)];
@@ -126,10 +127,13 @@ std::vector<PinRow> REPORT::collectPinRows(int block) {
         if (at < pins->size() && (*pins)[at] >= 0 && size_t((*pins)[at]) < signals->size())
             fillPinRow(rows[i], (*pins)[at]);
     }
-    size_t next = size_t(ioPinsPerBlock);
+    // Never more of them than the block has pins (n above).
     for (const int k : signalsOfBlock_[size_t(block)])
-        if (needsIoPin((*signals)[size_t(k)]) && in.fit->pinOfSignal(k) == -1 && next < rows.size())
-            fillPinRow(rows[next++], k);
+        if (needsIoPin((*signals)[size_t(k)]) && in.fit->pinOfSignal(k) == -1) {
+            PinRow &row = rows.emplace_back();
+            row.block = int16_t(block);
+            fillPinRow(row, k);
+        }
     return rows;
 }
 
@@ -186,12 +190,13 @@ void REPORT::fillCellRow(CellRow &row, int signal) {
 std::vector<CellRow> REPORT::collectCellRows(int block) {
     const FitView &fit = *in.fit;
     const device &dev = *in.dev;
-    std::vector<CellRow> rows(size_t(2 * (cellsPerBlock + ioPinsPerBlock)));
+    // A row per macrocell and input register; the cell signals on no cell
+    // follow in rows of their own.
+    std::vector<CellRow> rows(size_t(cellsPerBlock + ioPinsPerBlock));
     for (size_t i = 0; i < rows.size(); ++i) {
         rows[i].block = int16_t(block);
         rows[i].position = int16_t(i);
     }
-    size_t spare = size_t(cellsPerBlock + ioPinsPerBlock);
     for (const int k : signalsOfBlock_[size_t(block)]) {
         const ReportSignal &s = (*signals)[size_t(k)];
         if (!occupiesCell(s))
@@ -209,13 +214,9 @@ std::vector<CellRow> REPORT::collectCellRows(int block) {
             row = &rows[size_t(position)];
             row->placed = 1;
         } else {
-            // More unplaced cell signals than spare rows: the rows grow.
-            if (spare >= rows.size()) {
-                rows.emplace_back();
-                rows.back().block = int16_t(block);
-                rows.back().position = int16_t(spare);
-            }
-            row = &rows[spare++];
+            row = &rows.emplace_back();
+            row->block = int16_t(block);
+            row->position = int16_t(rows.size() - 1);
             row->placed = 0;
         }
         fillCellRow(*row, k);

@@ -23,18 +23,6 @@ void writeBoxedTitle(std::string &out, const char *format, ...) {
     writeBoxedTitle(out, std::string_view(title));
 }
 
-void appendRight(std::string &out, std::string_view text, size_t width) {
-    if (text.size() < width)
-        out.append(width - text.size(), ' ');
-    out += text;
-}
-
-void appendLeft(std::string &out, std::string_view text, size_t width) {
-    out += text;
-    if (text.size() < width)
-        out.append(width - text.size(), ' ');
-}
-
 namespace {
 
 // Room for the digits and sign of any long.
