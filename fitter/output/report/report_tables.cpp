@@ -14,6 +14,13 @@
 
 namespace vosk {
 
+namespace {
+
+// The name column of a row without a signal.
+constexpr std::string_view kNoName = "................";
+
+} // namespace
+
 void REPORT::buildTableLookups() {
     blockOfPinNode_.clear();
     for (const ReportSignal &s : *signals) {
@@ -293,7 +300,6 @@ void REPORT::writeLogicMacrocells(int block) {
     const size_t extra = size_t(cellsPerBlock + ioPinsPerBlock);
     static const char *const kClock[] = {"P", "Ck0", "Ck1", "Ck2", "Ck3"};
     static const char *const kControl[] = {"G", "P", "B0", "B1"};
-    const std::string noName = dotString(16);
     for (size_t i = 0; i < rows.size(); ++i) {
         const CellRow &r = rows[i];
         if (!inputRegisters && i >= size_t(cellsPerBlock))
@@ -303,7 +309,7 @@ void REPORT::writeLogicMacrocells(int block) {
         appendLeft(out, cellLocation(block, int(i), i < extra), 6);
         appendRightOr(out, r.node != -1, r.node, "..", 3);
         out += ' ';
-        appendRight(out, textOr(r.name, noName), 16);
+        appendRight(out, textOr(r.name, kNoName), 16);
         out += ' ';
         const bool combinatorial = r.registerKind == 1;
         if (r.name.empty()) {
@@ -330,6 +336,7 @@ void REPORT::writeLogicMacrocells(int block) {
 void REPORT::writeIoPins(int block) {
     // Sorted by pointer: the block's rows stay as the summary uses them.
     std::vector<const PinRow *> rows;
+    rows.reserve(pinRowsOf(block).size());
     for (const PinRow &row : pinRowsOf(block))
         rows.push_back(&row);
     bool show = std::any_of(rows.begin(), rows.end(), [](const PinRow *r) { return !r->name.empty(); });
@@ -347,7 +354,6 @@ void REPORT::writeIoPins(int block) {
     out += formatText("\nBLOCK %c I/O PINS\n", blockLetter(block));
     out += std::string("Pin onode ") + (inputRegisters ? "inode" : "    ") + "           Signal     Type    Fanout\n";
     out += "|------------------------------------------------------------|\n";
-    const std::string noName = dotString(16);
     for (size_t i = 0; i < rows.size(); ++i) {
         const PinRow &r = *rows[i];
         if (i >= first && r.name.empty())
@@ -368,7 +374,7 @@ void REPORT::writeIoPins(int block) {
             appendRight(out, long(r.inode), 3);
             out += "  ";
         }
-        appendRight(out, textOr(r.name, noName), 16);
+        appendRight(out, textOr(r.name, kNoName), 16);
         out += "   ";
         appendRight(out, pinTypeText(r.type, r.oeTerm, r.inode), 7);
         appendRight(out, fanoutText(r.fanout), size_t(blockCount + 2));
