@@ -252,7 +252,7 @@ void REPORT::writeSummaryPinRow(const PinRow &row) {
     appendRight(out, "Pin", 7);
     appendRight(out, " ", 5);
     out += blockLetter(row.block);
-    appendRightOr(out, row.pin > 0, row.pin, row.pin == -1 ? "." : "?", 6);
+    appendRightOr(out, row.pin != -1 && row.pin != 0, row.pin, row.pin == -1 ? "." : "?", 6);
     appendRightOr(out, row.ptCount > 0, row.ptCount, ".", 3);
     appendRight(out, ".", 4);
     appendRight(out, pinTypeText(row.type, row.oeTerm, row.inode), 9);
