@@ -9,6 +9,7 @@
 #include "fitter/core/messages/msgsys.h"
 #include "platform/dos_path.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -179,6 +180,8 @@ void device::allocateTables() {
     dedicatedInputs_.assign(dedicatedInputCount(), {});
     clockPins_.assign(blockClockCount(), {});
     pinIndex_.assign(pinCount() + 1, kNoIoIndex);
+    clockEntryOfPin_.assign(pinCount() + 1, 0);
+    dedicatedEntryOfPin_.assign(pinCount() + 1, 0);
 }
 
 bool device::readParameterFile(const std::string &dataDirectory, std::string &path) {
@@ -280,6 +283,15 @@ void device::buildPinIndexTable() {
     for (uint16_t i = 0; i < ioPins_.size(); ++i)
         if (ioPins_[i] < pinIndex_.size() && pinIndex_[ioPins_[i]] == kNoIoIndex)
             pinIndex_[ioPins_[i]] = i;
+    auto note = [](std::vector<uint8_t> &entries, uint16_t pin, size_t i) {
+        if (pin != 0 && pin < entries.size() && entries[pin] == 0)
+            entries[pin] = static_cast<uint8_t>(i + 1);
+    };
+    const size_t clocks = std::min<size_t>(clockPinCounts(), clockPins_.size());
+    for (size_t i = 0; i < clocks; ++i)
+        note(clockEntryOfPin_, entryPinNumber(clockPins_[i]), i);
+    for (size_t i = 0; i < dedicatedInputs_.size(); ++i)
+        note(dedicatedEntryOfPin_, entryPinNumber(dedicatedInputs_[i]), i);
 }
 
 // After a faulty parameter file: the number becomes 0 and no table keeps a
@@ -293,6 +305,8 @@ void device::fail() {
     std::fill(dedicatedInputs_.begin(), dedicatedInputs_.end(), DedicatedInputEntry{});
     std::fill(clockPins_.begin(), clockPins_.end(), ClockPinEntry{});
     std::fill(pinIndex_.begin(), pinIndex_.end(), kNoIoIndex);
+    std::fill(clockEntryOfPin_.begin(), clockEntryOfPin_.end(), 0);
+    std::fill(dedicatedEntryOfPin_.begin(), dedicatedEntryOfPin_.end(), 0);
     firstExtra_ = secondExtra_ = switchRecord_ = lastParameter_ = 0;
 }
 

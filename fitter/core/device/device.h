@@ -176,6 +176,7 @@ private:
     static uint32_t fuseOutside();                      // the trap; 0
     uint32_t arrayFuseAddressOutside(uint16_t b) const; // the trap; 0
     uint16_t ioIndexOf(uint16_t pin) const;             // 1000 when none, no trap
+    static uint16_t entryOf(const std::vector<uint8_t> &entries, uint16_t pin); // entry + 1, 0 none
 
     uint16_t number_ = 0;
     uint16_t architecture_ = 0; // bit 0 XOR, bit 2 clock pins are inputs, bits 4-7 terms per cluster
@@ -184,6 +185,10 @@ private:
     uint16_t pinWord_ = 0;           // low byte package pins, high byte I/O pins
     std::vector<uint16_t> ioPins_;   // pin number of each I/O index
     std::vector<uint16_t> pinIndex_; // I/O index of each pin 0..pins, 1000 = none
+    // Of each pin 0..pins, the first clock pin table entry (among the
+    // clockPinCounts() in use) and dedicated input table entry that names
+    // it, plus 1; 0 none.
+    std::vector<uint8_t> clockEntryOfPin_, dedicatedEntryOfPin_;
     std::vector<uint16_t> groundPins_, supplyPins_, controlPins_;
     uint16_t inputPinWord_ = 0; // bits 0-4 input-only, 5-9 extra clock pins, 10-14 dedicated inputs
     uint16_t defaultClock_ = 0;

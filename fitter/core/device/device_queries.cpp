@@ -49,33 +49,27 @@ uint16_t device::clockPinCounts() const {
 
 // Pins.
 
+uint16_t device::entryOf(const std::vector<uint8_t> &entries, uint16_t pin) {
+    return pin < entries.size() ? entries[pin] : 0;
+}
+
 uint16_t device::isClockPin(uint16_t pin) const {
-    const size_t n = std::min<size_t>(clockPinCounts(), clockPins_.size());
-    for (size_t i = 0; i < n; ++i)
-        if (pin != 0 && entryPinNumber(clockPins_[i]) == pin)
-            return 1;
-    return 0;
+    return entryOf(clockEntryOfPin_, pin) != 0;
 }
 
 uint16_t device::clockPinIndex(uint16_t pin) const {
-    const size_t n = std::min<size_t>(clockPinCounts(), clockPins_.size());
-    for (size_t i = 0; i < n; ++i)
-        if (pin != 0 && entryPinNumber(clockPins_[i]) == pin)
-            return static_cast<uint16_t>(i);
+    if (const uint16_t entry = entryOf(clockEntryOfPin_, pin))
+        return entry - 1;
     return static_cast<uint16_t>(internalError());
 }
 
 uint16_t device::isDedicatedInput(uint16_t pin) const {
-    for (const auto &e : dedicatedInputs_)
-        if (pin != 0 && e.pin == pin)
-            return 1;
-    return 0;
+    return entryOf(dedicatedEntryOfPin_, pin) != 0;
 }
 
 uint16_t device::dedicatedInputIndex(uint16_t pin) const {
-    for (size_t i = 0; i < dedicatedInputs_.size(); ++i)
-        if (pin != 0 && dedicatedInputs_[i].pin == pin)
-            return static_cast<uint16_t>(i);
+    if (const uint16_t entry = entryOf(dedicatedEntryOfPin_, pin))
+        return entry - 1;
     return static_cast<uint16_t>(internalError());
 }
 

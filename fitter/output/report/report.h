@@ -33,7 +33,7 @@ struct PinRow {
     std::string name; // empty: no signal
     int16_t oeTerm = 2;
     int16_t type = -1;
-    std::string fanout; // one character per block
+    std::string fanout; // one character per block; empty: no signal (dots)
 };
 
 // A macrocell row: one per macrocell and input register of a block, then
@@ -55,7 +55,7 @@ struct CellRow {
     int16_t setSel = -1;   // 0 ground, 1 product term, 2 B0, 3 B1
     int16_t resetSel = -1;
     int16_t pin = -1; // pin number + 1, 0 none
-    std::string fanout;
+    std::string fanout; // as in PinRow
 };
 
 // The per-block macrocell counts of the engine block's slots.
@@ -121,6 +121,11 @@ private:
     };
     DesignRef designIndexOf(uint16_t designIndex) const;
     std::string fanoutLetters(const ReportSignal &s) const;
+    // A row's fan-out column text: its letters, or dots for a row without a signal.
+    std::string_view fanoutText(const std::string &fanout) const { return textOr(fanout, noFanout_); }
+    // "A3", "Air-2" (input registers follow the macrocells), or "A?" for a
+    // cell signal on no cell.
+    std::string cellLocation(int block, int position, bool placed) const;
     std::vector<PinRow> collectPinRows(int block);
     // Each block's rows are collected once; the summary and the tables share them.
     const std::vector<PinRow> &pinRowsOf(int block);
@@ -181,6 +186,8 @@ private:
     std::vector<const placeObj *> objectOfPinNode_; // by design pin/node index
     std::vector<int16_t> kindOfPinNode_;            // register kind found with it
     std::vector<std::vector<int>> signalsOfBlock_;  // signal indexes by block
+    std::vector<std::vector<uint16_t>> pinsOfBlock_; // I/O pin numbers by block, ascending
+    std::string noFanout_;                           // one dot per block
     std::vector<MacrocellCounts> macrocellCounts_;
     std::vector<std::optional<std::vector<PinRow>>> pinRows_;   // by block
     std::vector<std::optional<std::vector<CellRow>>> cellRows_; // by block

@@ -18,6 +18,12 @@
 
 namespace vosk {
 
+namespace {
+
+constexpr size_t kReportReserve = 32 * 1024;
+
+} // namespace
+
 uint16_t partitionedPercent(uint32_t placedSignals, int32_t signalCount, int32_t globalClocks) {
     const int32_t divisor = signalCount - globalClocks;
     if (divisor <= 0)
@@ -91,6 +97,9 @@ bool REPORT::prepare(uint16_t runStatus) {
     rptPath = in.design->outputFileName(".rpt");
     talPath = in.design->outputFileName(".tal");
     filesOpen = true;
+    // Room for the report of a small design at once, so that building it
+    // seldom moves the text already built.
+    rptStream.reserve(kReportReserve);
 
     clockUseRecords.assign(size_t(blockCount), BlockClockUse{});
     if (in.hasRoutingTable && type != 1)

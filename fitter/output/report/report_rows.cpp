@@ -73,6 +73,20 @@ std::string REPORT::fanoutLetters(const ReportSignal &s) const {
     return letters;
 }
 
+std::string REPORT::cellLocation(int block, int position, bool placed) const {
+    std::string text(1, blockLetter(block));
+    if (!placed) {
+        text += '?';
+        return text;
+    }
+    if (position >= cellsPerBlock) {
+        text += "ir-";
+        position -= cellsPerBlock;
+    }
+    appendNumber(text, position);
+    return text;
+}
+
 void REPORT::fillPinRow(PinRow &row, int signal) {
     const FitView &fit = *in.fit;
     const ReportSignal &s = (*signals)[size_t(signal)];
@@ -87,17 +101,12 @@ void REPORT::fillPinRow(PinRow &row, int signal) {
     row.fanout = fanoutLetters(s);
 }
 
+// A row per pin of the block, then one per pin signal on no pin.
 std::vector<PinRow> REPORT::collectPinRows(int block) {
-    const device &dev = *in.dev;
-    std::vector<PinRow> rows(size_t(2 * ioPinsPerBlock));
-    for (PinRow &row : rows) {
+    std::vector<PinRow> rows(static_cast<size_t>(ioPinsPerBlock));
+    for (PinRow &row : rows)
         row.block = int16_t(block);
-        row.fanout = dotString(size_t(blockCount));
-    }
-    std::vector<uint16_t> blockPins;
-    for (unsigned pin = 1; pin <= dev.pinCount(); ++pin)
-        if (dev.isIoPin(uint16_t(pin)) && dev.blockOfIoPin(uint16_t(pin)) == block)
-            blockPins.push_back(uint16_t(pin));
+    const std::vector<uint16_t> &blockPins = pinsOfBlock_[size_t(block)];
     for (size_t i = 0; i < blockPins.size() && i < rows.size(); ++i)
         rows[i].pin = int16_t(blockPins[i]);
 
@@ -118,10 +127,13 @@ std::vector<PinRow> REPORT::collectPinRows(int block) {
         if (at < pins->size() && (*pins)[at] >= 0 && size_t((*pins)[at]) < signals->size())
             fillPinRow(rows[i], (*pins)[at]);
     }
-    size_t next = size_t(ioPinsPerBlock);
+    // Never more of them than the block has pins (n above).
     for (const int k : signalsOfBlock_[size_t(block)])
-        if (needsIoPin((*signals)[size_t(k)]) && in.fit->pinOfSignal(k) == -1 && next < rows.size())
-            fillPinRow(rows[next++], k);
+        if (needsIoPin((*signals)[size_t(k)]) && in.fit->pinOfSignal(k) == -1) {
+            PinRow &row = rows.emplace_back();
+            row.block = int16_t(block);
+            fillPinRow(row, k);
+        }
     return rows;
 }
 
@@ -178,13 +190,13 @@ void REPORT::fillCellRow(CellRow &row, int signal) {
 std::vector<CellRow> REPORT::collectCellRows(int block) {
     const FitView &fit = *in.fit;
     const device &dev = *in.dev;
-    std::vector<CellRow> rows(size_t(2 * (cellsPerBlock + ioPinsPerBlock)));
+    // A row per macrocell and input register; the cell signals on no cell
+    // follow in rows of their own.
+    std::vector<CellRow> rows(size_t(cellsPerBlock + ioPinsPerBlock));
     for (size_t i = 0; i < rows.size(); ++i) {
         rows[i].block = int16_t(block);
         rows[i].position = int16_t(i);
-        rows[i].fanout = dotString(size_t(blockCount));
     }
-    size_t spare = size_t(cellsPerBlock + ioPinsPerBlock);
     for (const int k : signalsOfBlock_[size_t(block)]) {
         const ReportSignal &s = (*signals)[size_t(k)];
         if (!occupiesCell(s))
@@ -202,14 +214,9 @@ std::vector<CellRow> REPORT::collectCellRows(int block) {
             row = &rows[size_t(position)];
             row->placed = 1;
         } else {
-            // More unplaced cell signals than spare rows: the rows grow.
-            if (spare >= rows.size()) {
-                rows.emplace_back();
-                rows.back().block = int16_t(block);
-                rows.back().position = int16_t(spare);
-                rows.back().fanout = dotString(size_t(blockCount));
-            }
-            row = &rows[spare++];
+            row = &rows.emplace_back();
+            row->block = int16_t(block);
+            row->position = int16_t(rows.size() - 1);
             row->placed = 0;
         }
         fillCellRow(*row, k);
@@ -245,11 +252,11 @@ void REPORT::writeSummaryPinRow(const PinRow &row) {
     appendRight(out, "Pin", 7);
     appendRight(out, " ", 5);
     out += blockLetter(row.block);
-    appendRight(out, row.pin == -1 ? std::string(".") : row.pin == 0 ? std::string("?") : std::to_string(row.pin), 6);
-    appendRight(out, row.ptCount > 0 ? std::to_string(row.ptCount) : std::string("."), 3);
+    appendRightOr(out, row.pin != -1 && row.pin != 0, row.pin, row.pin == -1 ? "." : "?", 6);
+    appendRightOr(out, row.ptCount > 0, row.ptCount, ".", 3);
     appendRight(out, ".", 4);
     appendRight(out, pinTypeText(row.type, row.oeTerm, row.inode), 9);
-    appendRight(out, row.fanout, size_t(blockCount + 2));
+    appendRight(out, fanoutText(row.fanout), size_t(blockCount + 2));
     out += '\n';
 }
 
@@ -260,17 +267,8 @@ void REPORT::writeSummaryNodeRow(const CellRow &row) {
     appendRight(out, "Node", 7);
     appendRight(out, " ", 5);
     out += blockLetter(row.block);
-    std::string location;
-    if (row.block < 0)
-        location = "??";
-    else if (!row.placed)
-        location = formatText("%c?", blockLetter(row.block));
-    else if (row.position < cellsPerBlock)
-        location = formatText("%c%d", blockLetter(row.block), int(row.position));
-    else
-        location = formatText("%cir-%d", blockLetter(row.block), int(row.position - cellsPerBlock));
-    appendRight(out, location, 6);
-    appendRight(out, row.ptCount > 0 ? std::to_string(row.ptCount) : std::string("."), 3);
+    appendRight(out, row.block < 0 ? "??" : cellLocation(row.block, row.position, row.placed), 6);
+    appendRightOr(out, row.ptCount > 0, row.ptCount, ".", 3);
     appendRight(out, row.xorSel == 0 ? "P" : row.xorSel == 1 ? "G" : ".", 4);
     const char *kind = "implied";
     if (s && s->type == R_INP_SIG)
@@ -280,7 +278,7 @@ void REPORT::writeSummaryNodeRow(const CellRow &row) {
     else if (s && s->type != OUT_SIG && s->type != IO_SIG && s->name.compare(0, 3, "RN_") != 0)
         kind = "opair";
     appendRight(out, kind, 9);
-    appendRight(out, row.fanout, size_t(blockCount + 2));
+    appendRight(out, fanoutText(row.fanout), size_t(blockCount + 2));
     out += '\n';
 }
 
@@ -299,7 +297,6 @@ void REPORT::writeSignalSummary() {
         for (size_t k = 0; k < signals->size(); ++k)
             if (needsIoPin((*signals)[k]) && (*signals)[k].block < 0) {
                 PinRow &row = unplacedPins.emplace_back();
-                row.fanout = dotString(size_t(blockCount));
                 fillPinRow(row, int(k));
                 if (!row.name.empty())
                     pinRows.push_back(&row);
@@ -313,7 +310,6 @@ void REPORT::writeSignalSummary() {
         for (size_t k = 0; k < signals->size(); ++k)
             if (occupiesCell((*signals)[k]) && (*signals)[k].block < 0) {
                 CellRow &row = unplacedCells.emplace_back();
-                row.fanout = dotString(size_t(blockCount));
                 fillCellRow(row, int(k));
                 if (!row.name.empty())
                     cellRows.push_back(&row);

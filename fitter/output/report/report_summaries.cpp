@@ -17,6 +17,13 @@ void REPORT::buildLookups() {
         if (b >= 0 && b < blockCount)
             signalsOfBlock_[size_t(b)].push_back(int(k));
     }
+    pinsOfBlock_.assign(size_t(blockCount), {});
+    const device &dev = *in.dev;
+    for (unsigned pin = 1; pin <= dev.pinCount(); ++pin)
+        if (dev.isIoPin(uint16_t(pin)))
+            if (const unsigned b = dev.blockOfIoPin(uint16_t(pin)); b < pinsOfBlock_.size())
+                pinsOfBlock_[b].push_back(uint16_t(pin));
+    noFanout_ = dotString(size_t(blockCount));
     macrocellCounts_.assign(size_t(blockCount), {});
     pinRows_.assign(size_t(blockCount), std::nullopt);
     cellRows_.assign(size_t(blockCount), std::nullopt);
@@ -243,8 +250,8 @@ void REPORT::writeResourceSummary() {
     auto detail = [&](const char *label, int usedCount, int freeCount, bool freeShown) {
         appendLeft(out, label, 30);
         appendRight(out, "..", 5);
-        appendRight(out, placed ? std::to_string(usedCount) : "..", 9);
-        appendRight(out, placed && freeShown ? std::to_string(freeCount) : "..", 7);
+        appendRightOr(out, placed, usedCount, "..", 9);
+        appendRightOr(out, placed && freeShown, freeCount, "..", 7);
         out += '\n';
     };
     detail("  > 1 PT Macrocells", sum.usedMulti, sum.freeMulti, true);
@@ -270,7 +277,7 @@ void REPORT::writePartitionSummary() {
     appendRight(out, long(dev.csmOutputsPerBlock()), 7);
     appendRight(out, long(dev.cellsPerBlock() * dev.ptsPerCluster()), 7);
     appendRight(out, long(dev.ioPinsPerBlock()), 7);
-    appendRight(out, inputRegisters ? std::to_string(dev.ioPinsPerBlock()) : " ", 7);
+    appendRightOr(out, inputRegisters, dev.ioPinsPerBlock(), " ", 7);
     appendRight(out, "..", 7);
     appendRight(out, "..", 7);
     appendRight(out, long(cellsPerBlock), 11);
@@ -279,7 +286,7 @@ void REPORT::writePartitionSummary() {
     out += '\n';
     out += dashes;
 
-    auto column = [&](int value) { appendRight(out, value == -1 ? std::string("..") : std::to_string(value), 7); };
+    auto column = [&](int value) { appendRightOr(out, value != -1, value, "..", 7); };
     for (int b = 0; b < blockCount; ++b) {
         const int fanin = placed ? fit.usedArrayInputsInBlock(b) : fit.faninCount(b);
         const int inputRegs = blockInputRegistersUsed(b);

@@ -14,6 +14,13 @@
 
 namespace vosk {
 
+namespace {
+
+// The name column of a row without a signal.
+constexpr std::string_view kNoName = "................";
+
+} // namespace
+
 void REPORT::buildTableLookups() {
     blockOfPinNode_.clear();
     for (const ReportSignal &s : *signals) {
@@ -299,42 +306,40 @@ void REPORT::writeLogicMacrocells(int block) {
             break;
         if (i >= extra && r.name.empty())
             continue;
-        const char letter = blockLetter(block);
-        const std::string location = i >= extra ? formatText("%c?", letter)
-                                     : i < size_t(cellsPerBlock)
-                                         ? formatText("%c%d", letter, int(i))
-                                         : formatText("%cir-%d", letter, int(i) - cellsPerBlock);
-        appendLeft(out, location, 6);
-        appendRight(out, r.node == -1 ? std::string("..") : std::to_string(r.node), 3);
+        appendLeft(out, cellLocation(block, int(i), i < extra), 6);
+        appendRightOr(out, r.node != -1, r.node, "..", 3);
         out += ' ';
-        appendRight(out, r.name.empty() ? dotString(16) : r.name, 16);
+        appendRight(out, textOr(r.name, kNoName), 16);
         out += ' ';
         const bool combinatorial = r.registerKind == 1;
-        if (r.name.empty())
+        if (r.name.empty()) {
             appendRight(out, "...", 4);
-        else
-            appendRight(out,
-                        formatText("%s/%s", registerKindLetter(r.registerKind),
-                                   r.clockMode == -1 || combinatorial ? "."
-                                   : r.clockMode == 21                ? "S"
-                                                                      : "A"),
-                        4);
-        appendRight(out, r.ptCount > 0 ? std::to_string(r.ptCount) : std::string("."), 3);
-        appendRight(out, r.aval == -1 ? std::string(".") : std::to_string(r.aval), 4);
+        } else {
+            std::string kind = registerKindLetter(r.registerKind);
+            kind += '/';
+            kind += r.clockMode == -1 || combinatorial ? "." : r.clockMode == 21 ? "S" : "A";
+            appendRight(out, kind, 4);
+        }
+        appendRightOr(out, r.ptCount > 0, r.ptCount, ".", 3);
+        appendRightOr(out, r.aval != -1, r.aval, ".", 4);
         appendRight(out, r.xorSel == 0 ? "P" : r.xorSel == 1 ? "G" : ".", 3);
         appendRight(out, r.polarity == 1 ? "H" : r.polarity == 0 ? "L" : ".", 3);
         appendRight(out, !combinatorial && r.clockSel >= 0 && r.clockSel <= 4 ? kClock[r.clockSel] : ".", 4);
         appendRight(out, !combinatorial && r.setSel >= 0 && r.setSel <= 3 ? kControl[r.setSel] : ".", 3);
         appendRight(out, !combinatorial && r.resetSel >= 0 && r.resetSel <= 3 ? kControl[r.resetSel] : ".", 3);
-        appendRight(out, r.pin > 0 ? std::to_string(r.pin) : std::string(".."), 4);
-        appendRight(out, r.fanout, size_t(blockCount + 2));
+        appendRightOr(out, r.pin > 0, r.pin, "..", 4);
+        appendRight(out, fanoutText(r.fanout), size_t(blockCount + 2));
         out += '\n';
     }
 }
 
 void REPORT::writeIoPins(int block) {
-    std::vector<PinRow> rows = pinRowsOf(block);
-    bool show = std::any_of(rows.begin(), rows.end(), [](const PinRow &r) { return !r.name.empty(); });
+    // Sorted by pointer: the block's rows stay as the summary uses them.
+    std::vector<const PinRow *> rows;
+    rows.reserve(pinRowsOf(block).size());
+    for (const PinRow &row : pinRowsOf(block))
+        rows.push_back(&row);
+    bool show = std::any_of(rows.begin(), rows.end(), [](const PinRow *r) { return !r->name.empty(); });
     for (const int k : signalsOfBlock_[size_t(block)])
         show = show || (needsIoPin((*signals)[size_t(k)]) && in.fit->pinOfSignal(k) == -1);
     if (!show)
@@ -342,7 +347,7 @@ void REPORT::writeIoPins(int block) {
     const size_t first = std::min(rows.size(), size_t(ioPinsPerBlock));
     for (size_t i = 0; i < first; ++i)
         for (size_t j = i + 1; j < first; ++j)
-            if (rows[j].pin < rows[i].pin)
+            if (rows[j]->pin < rows[i]->pin)
                 std::swap(rows[i], rows[j]);
     const bool inputRegisters = in.dev->hasInputRegisters();
     std::string &out = rptStream;
@@ -350,13 +355,13 @@ void REPORT::writeIoPins(int block) {
     out += std::string("Pin onode ") + (inputRegisters ? "inode" : "    ") + "           Signal     Type    Fanout\n";
     out += "|------------------------------------------------------------|\n";
     for (size_t i = 0; i < rows.size(); ++i) {
-        const PinRow &r = rows[i];
+        const PinRow &r = *rows[i];
         if (i >= first && r.name.empty())
             continue;
         if (r.pin == -1)
             out += "...";
         else
-            appendRight(out, r.pin == 0 ? std::string("?") : std::to_string(r.pin), 3);
+            appendRightOr(out, r.pin != 0, r.pin, "?", 3);
         out += "  ";
         if (r.onode == -1)
             out += "...";
@@ -369,10 +374,10 @@ void REPORT::writeIoPins(int block) {
             appendRight(out, long(r.inode), 3);
             out += "  ";
         }
-        appendRight(out, r.name.empty() ? dotString(16) : r.name, 16);
+        appendRight(out, textOr(r.name, kNoName), 16);
         out += "   ";
         appendRight(out, pinTypeText(r.type, r.oeTerm, r.inode), 7);
-        appendRight(out, r.fanout, size_t(blockCount + 2));
+        appendRight(out, fanoutText(r.fanout), size_t(blockCount + 2));
         out += '\n';
     }
 }
@@ -382,14 +387,19 @@ std::string REPORT::faninSource(int k) const {
     const ReportSignal &s = (*signals)[size_t(k)];
     if (needsIoPin(s) || s.type == CLK_INP_SIG) {
         const int pin = fit.pinOfSignal(k);
-        return pin >= 0 ? formatText("pin %d", pin + 1) : "pin ?";
+        return pin >= 0 ? "pin " + std::to_string(pin + 1) : "pin ?";
     }
     const int node = fit.nodeOfSignal(k);
     if (s.type == R_INP_SIG)
-        return node > 1 ? formatText("inode %d", node) : "inode ?";
+        return node > 1 ? "inode " + std::to_string(node) : "inode ?";
+    std::string source = "mcell ";
+    source += blockLetter(s.block);
+    source += '-';
     if (node > 1 && in.dev->isMacrocellNode(uint16_t(node)))
-        return formatText("mcell %c-%d", blockLetter(s.block), int(in.dev->cellInBlock(uint16_t(node))));
-    return s.block >= 0 ? formatText("mcell %c-?", blockLetter(s.block)) : "mcell ?-?";
+        appendNumber(source, in.dev->cellInBlock(uint16_t(node)));
+    else
+        source += '?';
+    return source;
 }
 
 std::vector<REPORT::FaninRecord> REPORT::collectArrayFanin(int block) {
@@ -438,9 +448,15 @@ void REPORT::writeArrayFanin(int block) {
     for (size_t j = 0; j < width; ++j) {
         const FaninRecord &r = records[j / 2 + (j % 2 ? half : 0)];
         out += j % 2 ? "     " : "\n";
-        appendLeft(out, type >= 4 ? formatText("mx%c%d", letter, r.line) : formatText("mx%c?", letter), 5);
-        appendRight(out, r.name.empty() ? std::string("...") : r.name, 16);
-        appendRight(out, r.source.empty() ? std::string("...") : r.source, 14);
+        std::string line = "mx";
+        line += letter;
+        if (type >= 4)
+            appendNumber(line, r.line);
+        else
+            line += '?';
+        appendLeft(out, line, 5);
+        appendRight(out, textOr(r.name, "..."), 16);
+        appendRight(out, textOr(r.source, "..."), 14);
     }
     out += '\n';
 }

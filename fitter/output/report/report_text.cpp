@@ -1,6 +1,6 @@
 #include "fitter/output/report/report_text.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace vosk {
 
@@ -23,20 +23,33 @@ void writeBoxedTitle(std::string &out, const char *format, ...) {
     writeBoxedTitle(out, std::string_view(title));
 }
 
-void appendRight(std::string &out, std::string_view text, size_t width) {
-    if (text.size() < width)
-        out.append(width - text.size(), ' ');
-    out += text;
+namespace {
+
+// Room for the digits and sign of any long.
+using Digits = char[24];
+
+std::string_view digitsOf(Digits &buffer, long value) {
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return {buffer, size_t(end - buffer)};
 }
 
-void appendLeft(std::string &out, std::string_view text, size_t width) {
-    out += text;
-    if (text.size() < width)
-        out.append(width - text.size(), ' ');
-}
+} // namespace
 
 void appendRight(std::string &out, long value, size_t width) {
-    appendRight(out, std::to_string(value), width);
+    Digits buffer;
+    appendRight(out, digitsOf(buffer, value), width);
+}
+
+void appendRightOr(std::string &out, bool shown, long value, std::string_view absent, size_t width) {
+    if (shown)
+        appendRight(out, value, width);
+    else
+        appendRight(out, absent, width);
+}
+
+void appendNumber(std::string &out, long value) {
+    Digits buffer;
+    out += digitsOf(buffer, value);
 }
 
 void ListWriter::writeListItem(std::string &out, bool head, std::string_view text) {

@@ -19,9 +19,27 @@ void writeBoxedTitle(std::string &out, const char *format, ...) __attribute__((f
 
 // Right- and left-justified fields; a text wider than its field is kept
 // whole and widens the line.
-void appendRight(std::string &out, std::string_view text, size_t width);
-void appendLeft(std::string &out, std::string_view text, size_t width);
+// Inline: the report writes a thousand and more of them.
+inline void appendRight(std::string &out, std::string_view text, size_t width) {
+    if (text.size() < width)
+        out.append(width - text.size(), ' ');
+    out += text;
+}
+inline void appendLeft(std::string &out, std::string_view text, size_t width) {
+    out += text;
+    if (text.size() < width)
+        out.append(width - text.size(), ' ');
+}
 void appendRight(std::string &out, long value, size_t width);
+// A number right-justified, or the text in its place when the number is not
+// shown ("." or ".." in most columns).
+void appendRightOr(std::string &out, bool shown, long value, std::string_view absent, size_t width);
+// The text, or the stand-in for an empty one.
+inline std::string_view textOr(const std::string &text, std::string_view absent) {
+    return text.empty() ? absent : std::string_view(text);
+}
+// The decimal digits of a number, appended.
+void appendNumber(std::string &out, long value);
 
 // The wrapped "name : list of names" block. A head entry starts a new block;
 // items follow it, five entries of 15 columns to a line.

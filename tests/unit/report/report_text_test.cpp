@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
+
 using namespace vosk;
 
 namespace {
@@ -51,6 +54,45 @@ TEST(ReportText, Fields) {
     EXPECT_EQ(out, "  abcd   42toolong");
     EXPECT_EQ(dotString(3) + blankString(2), "...  ");
     EXPECT_EQ(formatText("%c%d", 'A', 7), "A7");
+}
+
+// The field writers against snprintf's "%*ld", "%*s" and "%-*s" on a table
+// of values, texts and widths, with the stand-in of a number not shown.
+TEST(ReportText, FieldsMatchPrintf) {
+    const long values[] = {0, 7, -7, 42, 65535, INT_MIN, INT_MAX, LONG_MIN, LONG_MAX};
+    const char *const texts[] = {"", ".", "..", "A3", "Air-12", "a_long_signal_name_beyond_every_field"};
+    char expected[128];
+    for (const size_t width : {0, 1, 3, 6, 16, 40}) {
+        for (const long value : values) {
+            std::snprintf(expected, sizeof expected, "%*ld", int(width), value);
+            std::string out = "|";
+            appendRight(out, value, width);
+            EXPECT_EQ(out, std::string("|") + expected) << value << " in " << width;
+            out = "|";
+            appendRightOr(out, true, value, "..", width);
+            EXPECT_EQ(out, std::string("|") + expected) << value << " in " << width;
+            std::snprintf(expected, sizeof expected, "%ld", value);
+            out = "|";
+            appendNumber(out, value);
+            EXPECT_EQ(out, std::string("|") + expected);
+        }
+        for (const char *text : texts) {
+            std::snprintf(expected, sizeof expected, "%*s", int(width), text);
+            std::string out = "|";
+            appendRight(out, text, width);
+            EXPECT_EQ(out, std::string("|") + expected) << '"' << text << "\" in " << width;
+            out = "|";
+            appendRightOr(out, false, 99, text, width);
+            EXPECT_EQ(out, std::string("|") + expected) << '"' << text << "\" in " << width;
+            std::snprintf(expected, sizeof expected, "%-*s", int(width), text);
+            out = "|";
+            appendLeft(out, text, width);
+            EXPECT_EQ(out, std::string("|") + expected) << '"' << text << "\" in " << width;
+        }
+    }
+    const std::string empty, name = "X";
+    EXPECT_EQ(textOr(empty, "..."), "...");
+    EXPECT_EQ(textOr(name, "..."), "X");
 }
 
 } // namespace
