@@ -216,6 +216,24 @@ TEST_F(ReportTableTest, BlockCountersAndContentKinds) {
     EXPECT_EQ(fresh(), (Lines{"7500 SRY[12]", "7500 RES_U"}));
 }
 
+// Indexes out of range are named with their tags, formatted only then.
+TEST_F(ReportTableTest, NodePinTableNamesABadOutputListAndABadPin) {
+    const EqSignal *q = placeOne();
+    MacrocellSlot &slot = block(0).macrocells[static_cast<size_t>(q->curNode)];
+    const int lists = static_cast<int>(engine.device->outputSwitchLists.size());
+    const int pins = engine.device->pinCount();
+    const int16_t outputClass = slot.outputClass, pin = slot.pin;
+    std::string out;
+    slot.outputClass = static_cast<int16_t>(lists);
+    writeNodePinTable(engine, block(0), out, 0);
+    slot.outputClass = outputClass;
+    slot.pin = static_cast<int16_t>(pins + 2);
+    writeNodePinTable(engine, block(0), out, 0);
+    slot.pin = pin;
+    EXPECT_EQ(fresh(), (Lines{formatText("7502 [%d:0:%d]", lists, lists), formatText("7500 NdPRPT [%d]", lists),
+                              formatText("7502 [%d:0:%d]", pins + 2, pins), formatText("7500 MXP [%d]", pins + 2)}));
+}
+
 TEST_F(ReportTableTest, TheDeviceTitleCutsOnlyTheFileName) {
     EXPECT_EQ(devFileBase("/home/u/.voskan/VOSK835.dev"), "/home/u/.voskan/VOSK835");
     EXPECT_EQ(devFileBase("C:\\VOSK.D\\VOSK755.dev"), "C:\\VOSK.D\\VOSK755");

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 namespace vosk {
 namespace {
@@ -15,6 +16,11 @@ TEST(FormatTest, FieldWidthsAndTextsLongerThanTheScratchBuffer) {
     std::string out = "head:";
     appendFormat(out, "%s:%d", longName.c_str(), 42);
     EXPECT_EQ(out, "head:" + longName + ":42");
+    // A conversion left to the library after the text has already passed
+    // through the buffer: the string keeps its head and gets the text once.
+    out = "head:";
+    appendFormat(out, "%s|%.1f", longName.c_str(), 2.5);
+    EXPECT_EQ(out, "head:" + longName + "|2.5");
 }
 
 // The conversions done without vsnprintf, and some it is left with, each
@@ -43,6 +49,12 @@ TEST(FormatTest, EveryConversionAsTheLibraryWritesIt) {
         VOSK_FORMAT_CASE("%c|%3c|%-3c|%c", 'A', 'b', 'c', 0xC4),
         VOSK_FORMAT_CASE("%s|%14s|%-4s|%2s|%s", "ab", "name", "x", "long text", ""),
         VOSK_FORMAT_CASE("100%% %d%%|%s", 5, "%d"),
+        // Fields and texts longer than the formatter's buffer, and a field
+        // that starts near its end.
+        VOSK_FORMAT_CASE("%300d|%-300d|%0300d|%300s|%-300c|", -5, 7, INT_MIN, "abc", 'x'),
+        VOSK_FORMAT_CASE("%250s%20d%-20s%020d", "", -3, "tail", 42),
+        VOSK_FORMAT_CASE("%s%s%c", std::string(255, 'a').c_str(), std::string(700, 'b').c_str(), 'c'),
+        VOSK_FORMAT_CASE("%-*s|%*d|%.0s", 280, "left", -270, 9, "gone"),
         // Left to the library.
         VOSK_FORMAT_CASE("%5.2f|%e|%g", 3.14159, 2.5e-7, 0.5),
         VOSK_FORMAT_CASE("%+d|% d|%#x|%.3d|%.2s|%5.1s", 5, 5, 255u, 7, "abc", "xyz"),
@@ -51,8 +63,8 @@ TEST(FormatTest, EveryConversionAsTheLibraryWritesIt) {
 #undef VOSK_FORMAT_CASE
     for (const Case &c : cases) {
         SCOPED_TRACE(c.format);
-        char expected[256];
-        c.library(expected, sizeof expected, c.format);
+        std::string expected(size_t(c.library(nullptr, 0, c.format)), '\0');
+        c.library(expected.data(), expected.size() + 1, c.format);
         EXPECT_EQ(c.ours(c.format), expected);
     }
 }
