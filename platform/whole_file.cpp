@@ -1,13 +1,17 @@
-// The temporary is made with mkstemp in the target's directory, so the final
+// The temporary is made in the target's directory, so the final
 // rename stays on one file system and is atomic. Pending temporaries are kept
 // in a small process-wide list that an exit handler empties, and so do the
 // handlers of the signals that stop a run (SIGINT, SIGTERM, SIGHUP).
 #include "platform/whole_file.h"
 
+#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -144,11 +148,26 @@ void dropPending(const std::string &name) {
     std::free(found);
 }
 
-// The permissions a newly created file gets from the umask (mkstemp makes 0600).
-mode_t defaultFileMode() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+// Creates a file named target + "." + six letters and digits that no file
+// had, with the permissions any new file gets (0666 less the umask), and
+// gives its descriptor, or -1 when none could be made.
+int createTemporary(const std::string &target, std::string &name) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::atomic<uint64_t> serial{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        // Distinct per process, per call and per moment; O_EXCL settles the rest.
+        uint64_t mix = (uint64_t(::getpid()) << 40) ^ (uint64_t(now.tv_sec) << 20) ^ uint64_t(now.tv_nsec) ^
+                       (serial.fetch_add(1) * 0x9E3779B97F4A7C15u);
+        name = target + '.';
+        for (int i = 0; i < 6; ++i, mix /= 62)
+            name += kLetters[mix % 62];
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
 }
 
 } // namespace
@@ -160,13 +179,12 @@ void removePendingOutputFiles() {
 WholeFileWriter::WholeFileWriter(std::string hostPath) : target_(std::move(hostPath)) {
     if (target_.empty() || target_.back() == '/')
         return;
-    std::string pattern = target_ + ".XXXXXX";
-    int fd = ::mkstemp(pattern.data());
+    std::string name;
+    const int fd = createTemporary(target_, name);
     if (fd < 0)
         return;
-    temporary_ = pattern;
+    temporary_ = std::move(name);
     addPending(temporary_);
-    ::fchmod(fd, defaultFileMode());
     stream_ = ::fdopen(fd, "wb");
     if (stream_ == nullptr) {
         ::close(fd);

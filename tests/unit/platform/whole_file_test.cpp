@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -34,6 +35,21 @@ TEST(WholeFileTest, CommitReplacesTheTargetAndLeavesNoTemporary) {
     EXPECT_EQ(dir.read("setup.vkn"), "new\n");
     EXPECT_EQ(entryCount(dir.path()), 1u);
     EXPECT_EQ(fs::status(dir / "setup.vkn").permissions() & fs::perms::owner_read, fs::perms::owner_read);
+}
+
+// The file ends with the permissions any new file gets, whatever the
+// permissions of the one it replaces.
+TEST(WholeFileTest, TheWrittenFileHasThePermissionsTheUmaskGives) {
+    ScratchDir dir;
+    dir.write("out.jed", "old\n");
+    fs::permissions(dir / "out.jed", fs::perms::owner_read);
+    for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(077)}) {
+        const mode_t before = ::umask(mask);
+        EXPECT_TRUE(writeWholeFile(dir / "out.jed", "new\n"));
+        ::umask(before);
+        EXPECT_EQ(static_cast<mode_t>(fs::status(dir / "out.jed").permissions()), 0666 & ~mask) << std::oct << mask;
+    }
+    EXPECT_EQ(entryCount(dir.path()), 1u);
 }
 
 TEST(WholeFileTest, AbandonedOrFailedWriteKeepsTheOldFile) {
