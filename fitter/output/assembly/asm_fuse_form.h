@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fitter/output/assembly/block_routing.h"
+#include "fitter/output/assembly/scan_model_text.h"
 #include "fitter/output/assembly/term_literal_iter.h"
 #include "fitter/output/fuse_form/fuse_form.h"
 
@@ -108,9 +109,10 @@ public:
     void checkSwitchMatrix();
     void checkOutputRouting();
 
-    // Boundary scan: the model reader (the pin of the model's first cell, 0
-    // when the model is missing or malformed), the recorder of the cells
-    // curObject uses, and the scan index of a pin's (first) cell.
+    // Boundary scan: the model reader (reads scanModel; the pin of the
+    // model's first cell, 0 when the model is missing or malformed), the
+    // recorder of the cells curObject uses, and the scan index of a pin's
+    // (first) cell.
     uint16_t bsdlReadModel();
     void bsdlRecordPin();
     uint16_t bsdlCellOfInput(uint16_t pin);
@@ -159,8 +161,10 @@ public:
     std::vector<uint16_t> usedCells; // scan index i is bit 15 - i mod 16 of word i / 16
     uint16_t usedCellWords = 0;
     uint16_t firstScanPin = 0;
-    uint16_t scanError = 0;   // a pin's scan index fell outside the cells
-    uint16_t modelFaulty = 0; // the model was malformed (9502 given): nothing is marked or written
+    uint16_t scanError = 0;    // a pin's scan index fell outside the cells
+    uint16_t modelFaulty = 0;  // the model was malformed (9502 given): nothing is marked or written
+    bool hasScanModel = false; // the model file opened
+    ScanModel scanModel;       // read once, for the reader and the description writer
     std::string programDirectory;
     std::vector<uint16_t> freePositions, routedCells, routeResult; // per macrocell of a block
     termLiteralIter literalIter;

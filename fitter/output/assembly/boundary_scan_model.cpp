@@ -17,24 +17,20 @@
 
 namespace vosk {
 
-std::vector<std::string_view> modelWords(std::string_view line) {
-    std::vector<std::string_view> words;
-    modelWords(line, words);
-    return words;
-}
-
-void modelWords(std::string_view line, std::vector<std::string_view> &words) {
-    words.clear();
-    size_t at = 0;
-    while (at < line.size()) {
-        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
-            ++at;
-        const size_t start = at;
-        while (at < line.size() && line[at] != ' ' && line[at] != '\t')
-            ++at;
-        if (at > start)
-            words.push_back(line.substr(start, at - start));
-    }
+bool ModelLine::findNext() {
+    if (count_ == kMost)
+        return false;
+    const char *at = rest_.data(), *const end = at + rest_.size();
+    while (at != end && (*at == ' ' || *at == '\t'))
+        ++at;
+    const char *const start = at;
+    while (at != end && *at != ' ' && *at != '\t')
+        ++at;
+    rest_ = std::string_view(at, size_t(end - at));
+    if (at == start)
+        return false;
+    words_[count_++] = std::string_view(start, size_t(at - start));
+    return true;
 }
 
 bool parseModelNumber(std::string_view text, uint16_t &value, size_t &used) {
@@ -67,14 +63,11 @@ class ScanModelReader {
 public:
     explicit ScanModelReader(asm_fuse_form &form) : form_(form), dev_(form.dev()) {}
 
-    uint16_t read(TextLineReader &in) {
-        std::string line;
-        bool found = false;
-        while (!found && in.readLine(line)) {
-            modelWords(line, words_);
-            found = words_.size() >= 4 && words_[3] == "PIN_MAP_STRING";
-        }
-        if (!found || (!form_.clkScan.empty() && !readClockList(in)) || !readDedicatedList(in) || !readCells(in))
+    uint16_t read(ModelLines &in) {
+        ModelLine *line = in.next();
+        while (line && (*line)[3] != "PIN_MAP_STRING")
+            line = in.next();
+        if (!line || (!form_.clkScan.empty() && !readClockList(in)) || !readDedicatedList(in) || !readCells(in))
             return fail();
         return firstPin_;
     }
@@ -88,16 +81,11 @@ private:
         return 0;
     }
 
-    std::string_view firstWord(const std::string &line) {
-        modelWords(line, words_);
-        return words_.empty() ? std::string_view() : words_[0];
-    }
-
-    bool readClockList(TextLineReader &in) {
-        std::string line;
-        if (!in.readLine(line))
+    bool readClockList(ModelLines &in) {
+        ModelLine *line = in.next();
+        if (!line)
             return false;
-        const std::string_view word = firstWord(line);
+        const std::string_view word = (*line)[0];
         if (!startsWithNoCase(word, "\"CLK:("))
             return false;
         size_t at = 6;
@@ -119,14 +107,14 @@ private:
         return true;
     }
 
-    bool readDedicatedList(TextLineReader &in) {
+    bool readDedicatedList(ModelLines &in) {
         const size_t due = form_.dedScan.size();
         size_t listed = 0;
-        std::string line;
         for (bool first = true; listed < due; first = false) {
-            if (!in.readLine(line))
+            ModelLine *line = in.next();
+            if (!line)
                 return false;
-            const std::string_view word = firstWord(line);
+            const std::string_view word = (*line)[0];
             if (first && !startsWithNoCase(word, "\"DED_IN:("))
                 return false;
             size_t at = first ? 9 : 1;
@@ -155,14 +143,12 @@ private:
         return nullptr;
     }
 
-    bool readCells(TextLineReader &in) {
+    bool readCells(ModelLines &in) {
         uint16_t ordinal = 0, blocks = 0;
         bool firstCell = true;
-        std::string line;
-        while (in.readLine(line)) {
-            modelWords(line, words_);
-            const std::vector<std::string_view> &w = words_;
-            if (!isCellLine(w) || w.size() < 4)
+        while (ModelLine *line = in.next()) {
+            ModelLine &w = *line;
+            if (!isCellLine(w) || w[3].empty())
                 continue;
             const std::string_view port = w[3];
             uint16_t number = 0, pin = 0;
@@ -197,16 +183,36 @@ private:
     asm_fuse_form &form_;
     const device &dev_;
     uint16_t firstPin_ = 0;
-    std::vector<std::string_view> words_; // of the current line, reused
 };
 
 } // namespace
 
+bool ScanModel::read(const std::string &hostPath) {
+    TextLineReader file(hostPath);
+    if (!file.isOpen())
+        return false;
+    std::vector<size_t> ends; // of the lines in the text, before their CR LF
+    std::string line;
+    while (file.readLine(line)) {
+        text += line;
+        ends.push_back(text.size());
+        text += "\r\n";
+    }
+    lines.reserve(ends.size());
+    size_t start = 0;
+    for (const size_t end : ends) {
+        lines.emplace_back(std::string_view(text).substr(start, end - start));
+        start = end + 2;
+    }
+    return true;
+}
+
 uint16_t asm_fuse_form::bsdlReadModel() {
     textBuffer = "VOSK" + std::to_string(dev().number());
-    TextLineReader in(scanModelPath());
-    if (!in.isOpen())
+    hasScanModel = scanModel.read(scanModelPath());
+    if (!hasScanModel)
         return 0;
+    ModelLines in(scanModel);
     return ScanModelReader(*this).read(in);
 }
 

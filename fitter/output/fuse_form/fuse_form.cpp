@@ -115,30 +115,10 @@ int fuse_form::outsideFuse() {
 
 // Fuse numbers.
 
-uint16_t fuse_form::arrayOffset(uint16_t b) const {
-    if (b >= dev().blockCount())
-        return uint16_t(trap());
-    return uint16_t(dev().blockFuseOffset(b) + layout.csmFuses);
-}
-
-uint32_t fuse_form::arrayFuse(uint16_t b, uint16_t row, uint16_t line, uint16_t column) const {
-    const uint16_t lines = dev().csmOutputsPerBlock();
-    if (b >= dev().blockCount() || row >= layout.ptRows || line >= lines || column > 1)
-        return trap();
-    return dev().blockFuseBase(b) + arrayOffset(b) + uint32_t(row) * 2 * lines + 2u * line + column;
-}
-
 uint32_t fuse_form::blockRowFuse(uint16_t b) const {
     if (b >= dev().blockCount())
         return trap();
     return dev().blockFuseBase(b) + uint16_t(dev().blockFuseOffset(b)) + layout.blockRowOffset;
-}
-
-uint16_t fuse_form::clusterRow(uint16_t c, uint16_t j) const {
-    const uint16_t perPin = dev().macrocellsPerIoPin();
-    if (c >= cellsPerBlock_ || j >= layout.ptsPerCell || perPin == 0)
-        return uint16_t(trap());
-    return uint16_t(c * layout.ptsPerCell + j + c / perPin + 1);
 }
 
 uint32_t fuse_form::ioCellFuse(uint16_t b, uint16_t p) const {

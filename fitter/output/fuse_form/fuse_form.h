@@ -117,12 +117,27 @@ public:
     }
 
     // Fuse numbers; an argument out of range raises the internal-error trap
-    // and gives 0. The cell fuses inline: the assembly and the writer take
-    // several of each macrocell.
-    uint16_t arrayOffset(uint16_t b) const;
-    uint32_t arrayFuse(uint16_t b, uint16_t row, uint16_t line, uint16_t column) const;
+    // and gives 0. The array's rows and the cell fuses inline: the assembly
+    // takes them for every product-term row, the writer several of each
+    // macrocell.
+    uint16_t arrayOffset(uint16_t b) const {
+        if (b >= dev().blockCount())
+            return uint16_t(outsideFuse());
+        return uint16_t(dev().blockFuseOffset(b) + layout.csmFuses);
+    }
+    uint32_t arrayFuse(uint16_t b, uint16_t row, uint16_t line, uint16_t column) const {
+        const uint16_t lines = dev().csmOutputsPerBlock();
+        if (b >= dev().blockCount() || row >= layout.ptRows || line >= lines || column > 1)
+            return uint32_t(outsideFuse());
+        return dev().blockFuseBase(b) + arrayOffset(b) + uint32_t(row) * 2 * lines + 2u * line + column;
+    }
     uint32_t blockRowFuse(uint16_t b) const;
-    uint16_t clusterRow(uint16_t c, uint16_t j) const;
+    uint16_t clusterRow(uint16_t c, uint16_t j) const {
+        const uint16_t perPin = dev().macrocellsPerIoPin();
+        if (c >= cellsPerBlock_ || j >= layout.ptsPerCell || perPin == 0)
+            return uint16_t(outsideFuse());
+        return uint16_t(c * layout.ptsPerCell + j + c / perPin + 1);
+    }
     uint32_t cellFuse(uint16_t offset, uint16_t b, uint16_t c) const {
         if (offset >= layout.cellFuses || b >= dev().blockCount() || c >= cellsPerBlock_)
             return uint32_t(outsideFuse());

@@ -4,7 +4,8 @@
 // control cells lose their port, input cells become INTERNAL). The model
 // lists its cells in descending cell numbers; the writer walks the unused
 // scan indexes in ascending order, which meets them in the same order. The
-// file is written whole, so a model that fails half-way leaves none.
+// model is the one the model reader read; the file is written whole, so a
+// model that fails half-way leaves none.
 
 #include <cctype>
 
@@ -15,107 +16,109 @@
 #include "fitter/output/jedec/jedec_writer.h"
 #include "platform/dos_path.h"
 #include "platform/text.h"
-#include "platform/text_file.h"
 #include "platform/whole_file.h"
 
 namespace vosk {
 
 namespace {
 
-// The changed cell line; false when the line is malformed.
-bool changeCell(const std::string &line, const std::vector<std::string_view> &w, std::string &out) {
-    const size_t first = line.find(','), second = first == std::string::npos ? first : line.find(',', first + 1);
-    if (second == std::string::npos || second == first + 1 || w.size() < 5)
+// Appends the changed cell line to out; false when the line is malformed.
+bool appendChangedCell(ModelLine &w, std::string &out) {
+    const std::string_view line = w.text();
+    const size_t first = line.find(','), second = first == line.npos ? first : line.find(',', first + 1);
+    if (second == line.npos || second == first + 1 || w[4].empty())
         return false;
     const std::string_view function = w[4];
-    out = line;
     if (startsWithNoCase(function, "OUTPUT3") || startsWithNoCase(function, "CONTROL")) {
-        for (size_t i = first + 1; i < second - 1; ++i)
-            out[i] = ' ';
-        out[second - 1] = '*';
+        out.append(line.substr(0, first + 1));
+        out.append(second - 2 - first, ' ');
+        out += '*';
+        out.append(line.substr(second));
         return true;
     }
     if (startsWithNoCase(function, "INPUT,")) {
         const size_t third = line.find(',', second + 1);
-        if (third == std::string::npos)
+        if (third == line.npos)
             return false;
-        out = line.substr(0, second + 1) + " INTERNAL" + line.substr(third);
+        out.append(line.substr(0, second + 1));
+        out.append(" INTERNAL");
+        out.append(line.substr(third));
         return true;
     }
     return false;
 }
 
+// The description is the model's text with a few of its lines replaced: the
+// lines kept are copied in runs, up to the next line replaced.
 class BsdWriter {
 public:
-    explicit BsdWriter(asm_fuse_form &form) : form_(form), number_(form.dev().number()) {}
+    explicit BsdWriter(asm_fuse_form &form)
+        : form_(form), number_(form.dev().number()), copied_(form.scanModel.text.data()) {}
 
     // The text of the description; false (9502 due) when the model is malformed.
-    bool compose(TextLineReader &in) {
-        std::string line;
-        for (;;) { // up to the USERCODE line, then its value
-            if (!in.readLine(line))
+    bool compose() {
+        ModelLines in(form_.scanModel);
+        ModelLine *line;
+        do { // up to the USERCODE line
+            if (!(line = in.next()))
                 return false;
-            copy(line);
-            modelWords(line, words_);
-            if (isUserCodeLine(words_))
-                break;
-        }
-        std::string value(14, ' ');
-        value += '"';
-        for (int bit = form_.userCodeBits - 1; bit >= 0; --bit)
-            value += (form_.userCode >> bit) & 1 ? '1' : '0';
-        copy(value + "\";");
-        if (!in.readLine(line))
+        } while (!isUserCodeLine(*line));
+        if (!(line = in.next())) // its value's line
             return false;
+        copyBefore(*line);
+        text.append(14, ' ');
+        text += '"';
+        for (int bit = form_.userCodeBits - 1; bit >= 0; --bit)
+            text += (form_.userCode >> bit) & 1 ? '1' : '0';
+        text += "\";";
+        endReplaced(*line);
         for (uint16_t i = 0; i < form_.scanCells; ++i) {
             if (form_.scanCellUsed(i))
                 continue;
             const uint16_t target = uint16_t(form_.scanCells - 1 - i);
             for (;;) {
-                if (!in.readLine(line))
+                if (!(line = in.next()))
                     return false;
-                modelWords(line, words_);
-                const std::vector<std::string_view> &w = words_;
-                if (!isCellLine(w)) {
-                    copy(line);
+                ModelLine &w = *line;
+                if (!isCellLine(w))
                     continue;
-                }
                 uint16_t number = 0;
                 size_t used = 0;
                 if (!parseModelNumber(w[1], number, used) || used != w[1].size() || number < target)
                     return false;
-                if (number > target) {
-                    copy(line);
+                if (number > target)
                     continue;
-                }
-                std::string changed;
-                if (!changeCell(line, w, changed))
+                copyBefore(w);
+                if (!appendChangedCell(w, text))
                     return false;
-                copy(changed);
+                endReplaced(w);
                 break;
             }
         }
-        for (;;) { // the rest, through the end line
-            if (!in.readLine(line))
+        do { // the rest, through the end line
+            if (!(line = in.next()))
                 return false;
-            copy(line);
-            modelWords(line, words_);
-            if (isEndLine(words_, number_))
-                return true;
-        }
+        } while (!isEndLine(*line, number_));
+        copyBefore(*line);
+        text.append(line->text());
+        text += "\r\n";
+        return true;
     }
 
     std::string text;
 
 private:
-    void copy(const std::string &line) {
-        text += line;
+    // Copies the model's lines from the last one replaced up to line.
+    void copyBefore(const ModelLine &line) { text.append(copied_, line.text().data()); }
+    // After line's replacement: its end, and the copy goes on behind it.
+    void endReplaced(const ModelLine &line) {
         text += "\r\n";
+        copied_ = line.text().data() + line.text().size() + 2;
     }
 
     asm_fuse_form &form_;
     uint16_t number_;
-    std::vector<std::string_view> words_; // of the current line, reused
+    const char *copied_; // the model's text up to here is in text
 };
 
 } // namespace
@@ -127,15 +130,14 @@ bool writeBsdFile(asm_fuse_form &form) {
         msgSys().msg(9502).apply(endMsg);
         return false;
     }
-    TextLineReader in(form.scanModelPath());
-    if (!in.isOpen()) {
+    if (!form.hasScanModel) {
         msgSys().msg(9500).putString(form.scanModelName()).apply(endMsg);
         return false;
     }
     const std::string name = outputFileName(form.jedecName, ".BSD");
     const std::optional<std::string> host = dosToHostPath(name);
     BsdWriter writer(form);
-    if (!host || !writer.compose(in)) {
+    if (!host || !writer.compose()) {
         msgSys().msg(9502).apply(endMsg);
         return false;
     }

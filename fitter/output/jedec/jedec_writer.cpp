@@ -178,21 +178,24 @@ void JedecWriter::writeBlockHeading(const char *leading, uint16_t block) {
 
 // Each row is composed in place at the end of the text: in line form "L",
 // its first fuse's number and a blank before the fuses and "*" behind them;
-// in block form seven blanks, "*" behind the last row only.
+// in block form seven blanks, "*" behind the last row only. The rows'
+// length is worked out first, so that the text grows once for them all.
 void JedecWriter::writeFuseRows(uint16_t count, uint16_t width, uint8_t form) {
+    size_t length = form == 1 ? 1 + fuseNumberDigits(form_.rowCursor) + 2 : 0;
+    uint32_t fuse = form_.rowCursor;
+    for (uint16_t r = 0; r < count; ++r, fuse += width)
+        length += (form == 0 ? 1 + fuseNumberDigits(fuse) + 1 : 7) + width + (form == 0 || r + 1 == count ? 3 : 2);
+    char *to = grow(length);
     if (form == 1) {
-        char *to = grow(1 + fuseNumberDigits(form_.rowCursor) + 2);
         to = putFuseNumber(to, form_.rowCursor);
-        std::memcpy(to, "\r\n", 2);
+        to = std::copy_n("\r\n", 2, to);
     }
     for (uint16_t r = 0; r < count; ++r) {
         if (form_.rowCursor >= form_.layout.fuseCount) {
+            out_.resize(size_t(to - out_.data()));
             internalError();
             return;
         }
-        const bool star = form == 0 || r + 1 == count;
-        const size_t lead = form == 0 ? 1 + fuseNumberDigits(form_.rowCursor) + 1 : 7;
-        char *to = grow(lead + width + (star ? 3 : 2));
         if (form == 0) {
             to = putFuseNumber(to, form_.rowCursor);
             *to++ = ' ';
@@ -200,9 +203,9 @@ void JedecWriter::writeFuseRows(uint16_t count, uint16_t width, uint8_t form) {
             to = std::fill_n(to, 7, ' ');
         }
         to = putFuseText(to, form_.rowCursor, width);
-        if (star)
+        if (form == 0 || r + 1 == count)
             *to++ = '*';
-        std::memcpy(to, "\r\n", 2);
+        to = std::copy_n("\r\n", 2, to);
         form_.rowCursor += width;
     }
 }
@@ -298,20 +301,22 @@ void JedecWriter::writeEField() {
 // 16-bit lanes, each of which takes 256 steps of at most 254.
 uint16_t transmissionSum(std::string_view text) {
     constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kEven = 0x00FF00FF00FF00FFull;
+    constexpr size_t kSteps = 256 * 8;
     uint32_t sum = 0;
-    size_t i = 0;
-    while (i + 8 <= text.size()) {
+    const char *at = text.data(), *const end = at + text.size(), *const wordsEnd = at + text.size() / 8 * 8;
+    while (at != wordsEnd) {
+        const char *const stop = at + std::min(kSteps, size_t(wordsEnd - at));
         uint64_t lanes = 0;
-        for (int k = 0; k < 256 && i + 8 <= text.size(); ++k, i += 8) {
+        for (; at != stop; at += 8) {
             uint64_t x;
-            std::memcpy(&x, text.data() + i, 8);
+            std::memcpy(&x, at, 8);
             x &= kLow7;
             lanes += (x & kEven) + ((x >> 8) & kEven);
         }
         sum += uint32_t((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48));
     }
-    for (; i < text.size(); ++i)
-        sum += static_cast<unsigned char>(text[i]) & 0x7F;
+    for (; at != end; ++at)
+        sum += static_cast<unsigned char>(*at) & 0x7F;
     return uint16_t(sum);
 }
 

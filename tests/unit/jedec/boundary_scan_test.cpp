@@ -34,8 +34,8 @@ TEST_P(ScanModelTest, ScanIndexesMatchTheModelCells) {
     EXPECT_EQ(form.firstScanPin, dev.ioIndexPin(0));
     int cells = 0;
     for (const std::string &line : lines(readFileText(form.scanModelPath()))) {
-        const auto w = modelWords(line);
-        if (!isCellLine(w) || w.size() < 5)
+        ModelLine w(line);
+        if (!isCellLine(w) || w[4].empty())
             continue;
         const uint16_t index = uint16_t(form.scanCells - 1 - std::stoi(std::string(w[1])));
         const std::string port(w[3]);
@@ -180,6 +180,42 @@ TEST_F(HandModelTest, EveryCellUsedCopiesTheModelWithTheValueLine) {
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     EXPECT_EQ(dir_.read("hand.BSD"), crlf);
     EXPECT_EQ(numbers(), Strings{"9501"});
+}
+
+// The model's line ends do not matter: CR LF, LF, an end line without its
+// end or with an editor's Ctrl-Z behind it give the same description; a CR
+// before a line's CR LF stays in the line.
+TEST_F(HandModelTest, DescriptionIsTheSameWhateverTheModelsLineEnds) {
+    const std::string lf = model(kDedicatedLine, {197, 196, 195, 194});
+    auto withCrLf = [](const std::string &text) {
+        std::string out;
+        for (char c : text)
+            out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return out;
+    };
+    std::string expected = withCrLf(lf);
+    expected.replace(expected.find("\"1111"), 35, "\"00000000000000000000000000000000\";");
+    expected.replace(expected.find("IO(1), INPUT"), 12, "IO(1), INTERNAL");
+    const std::string unended = lf.substr(0, lf.size() - 1);
+    std::string strayCr = withCrLf(lf), strayCrExpected = expected;
+    strayCr.insert(strayCr.find('\r'), "\r");
+    strayCrExpected.insert(strayCrExpected.find('\r'), "\r");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {lf, expected},
+        {withCrLf(lf), expected},
+        {unended, expected},
+        {unended + "\x1a\x1a", expected},
+        {strayCr, strayCrExpected},
+    };
+    for (const auto &[text, description] : cases) {
+        asm_fuse_form &f = formWith(text);
+        EXPECT_EQ(messages(), Strings{});
+        useAll(f);
+        unuse(f, 3);
+        ASSERT_TRUE(writeBsdFile(f)) << text;
+        EXPECT_EQ(dir_.read("hand.BSD"), description) << text;
+        EXPECT_EQ(numbers(), Strings{"9501"});
+    }
 }
 
 TEST_F(HandModelTest, OutputOnlyPinKeepsItsSecondCell) {
