@@ -285,6 +285,7 @@ TEST_F(JedecTest, RoutedOutputIsTakenOver) {
         readDesign("#ZAQ DEVICE VOSK835\n#ZAQ PIN a:83 Q\n.type f\n.i 1\n.o 1\n.ilb a\n.ob Q\n.p 1\n1 1\n.e\n", dev));
 
     PlaceRouteEngine engine;
+    engine.inputFile = dir_ / "t.pla"; // the detail report goes beside it
     uint16_t status = 0;
     ASSERT_EQ(initPlaceRoute(engine, VOSK_RUN_DIR, 0, 0, "VOSK835", "t.pla", &status, 2), EngineSetup::Ready);
     auto *q = new EqSignal(engine.reporter);
@@ -360,6 +361,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(readDesign(
             "#ZAQ DEVICE VOSK835\n#ZAQ PIN a:2 Q\n.type f\n.i 1\n.o 1\n.ilb a\n.ob Q\n.p 1\n1 1\n.e\n", dev_));
 
+        engine_.inputFile = dir_ / "t.pla"; // the detail report goes beside it
         uint16_t status = 0;
         ASSERT_EQ(initPlaceRoute(engine_, VOSK_RUN_DIR, 0, 0, "VOSK835", "t.pla", &status, 2), EngineSetup::Ready);
         EqNode *head = nullptr, **tail = &head;
