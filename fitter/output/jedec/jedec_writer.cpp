@@ -42,12 +42,12 @@ std::string dateText(const std::tm &t, const char *dayFormat) {
            rest;
 }
 
-// Removes a regular file of that name, whatever its letter case on disk.
+// Removes a regular file of that name; the name comes spelled as on disk
+// (dosToHostPath and findCaseInsensitive find its letter case).
 void removeOldFile(const std::string &hostPath) {
     std::error_code ignored;
-    const std::string existing = findCaseInsensitive(hostPath);
-    if (std::filesystem::is_regular_file(existing, ignored))
-        std::filesystem::remove(existing, ignored);
+    if (std::filesystem::is_regular_file(hostPath, ignored))
+        std::filesystem::remove(hostPath, ignored);
 }
 
 // Writes the text into the writer's temporary and renames it into place.

@@ -119,11 +119,14 @@ TEST_F(JedecTest, DesignTextsCannotBreakTheFields) {
     parsed_->setHeader(PLAdsgn::kAuthor, std::string("A\x02") + "B\x03");
     parsed_->setHeader(PLAdsgn::kSignature, "#HABCD");
     parsed_->options.optionWord2 |= OptionBlock::kInputRegisterHold; // -SH
+    dir_.write("golden.bsd", "an older description");
     asm_fuse_form &f = assemble(test::runTreeDevice(845));
     ASSERT_TRUE(writeJedecFile(f, kBanner));
-    // The program directory has no boundary-scan model: 9500, and the JEDEC file stays.
+    // The program directory has no boundary-scan model: 9500, the JEDEC file
+    // stays and the older description goes, whatever its letter case.
     EXPECT_EQ(numbers(), (Strings{"4564", "4564", "5107", "4534", "9500"}));
     EXPECT_FALSE(exists("golden.BSD"));
+    EXPECT_FALSE(exists("golden.bsd"));
     const std::string jed = dir_.read("golden.JED");
     EXPECT_NE(jed.find("AUTHOR:   A B \r\n"), std::string::npos);
     EXPECT_NE(jed.find("\r\nCH P*\r\n"), std::string::npos);
