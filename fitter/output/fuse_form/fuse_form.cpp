@@ -38,10 +38,6 @@ FuseLayout baseLayout(const device &dev) {
     return l;
 }
 
-uint32_t trap() {
-    return static_cast<uint32_t>(internalError());
-}
-
 } // namespace
 
 fuse_form::fuse_form(const device &dev) : device_(&dev) {
@@ -117,19 +113,19 @@ int fuse_form::outsideFuse() {
 
 uint32_t fuse_form::blockRowFuse(uint16_t b) const {
     if (b >= dev().blockCount())
-        return trap();
+        return uint32_t(outsideFuse());
     return dev().blockFuseBase(b) + uint16_t(dev().blockFuseOffset(b)) + layout.blockRowOffset;
 }
 
 uint32_t fuse_form::ioCellFuse(uint16_t b, uint16_t p) const {
     if (b >= dev().blockCount() || p >= dev().ioPinsPerBlock())
-        return trap();
+        return uint32_t(outsideFuse());
     return dev().ioCellFuseBase(b, p) + layout.inRegClockFuse0;
 }
 
 uint32_t fuse_form::inputRegFuse(uint16_t b, uint16_t p) const {
     if (b >= dev().blockCount() || p >= dev().ioPinsPerBlock())
-        return trap();
+        return uint32_t(outsideFuse());
     return dev().inputRegisterFuseBaseAt(b, p) + layout.inRegClockFuse1;
 }
 
@@ -144,16 +140,16 @@ int fuse_form::testCellFuseA(uint16_t b, uint16_t c) const {
 // A position of the next block is refused: its routing column does not exist.
 uint16_t fuse_form::outputRouteChoice(uint16_t c, uint16_t p) const {
     if (c >= cellsPerBlock_ || p >= dev().ioPinsPerBlock())
-        return uint16_t(trap());
+        return uint16_t(outsideFuse());
     for (uint16_t i = 0; i < dev().outputRouteCount(); ++i)
         if (dev().outputRouteOffset(i, p) == c)
             return i;
-    return uint16_t(trap());
+    return uint16_t(outsideFuse());
 }
 
 bool fuse_form::isSpecialRow(uint16_t row) const {
     if (!dev().is615Class())
-        return trap() != 0;
+        return outsideFuse() != 0;
     const uint16_t group = dev().macrocellsPerIoPin() == 1 ? uint16_t(layout.ptsPerCell + 1) : layout.pinGroupRows;
     return row < layout.sharedRowA && group != 0 && row % group == 0;
 }

@@ -175,7 +175,8 @@ public:
 private:
     void writeFuses(uint32_t first, uint32_t n, bool set);
     void appendBlockRows(std::vector<FuseRowGroup> &walk, uint16_t b) const;
-    // A fuse number past the map: the internal-error trap, 0.
+    // A fuse number past the map, or an argument out of range: the
+    // internal-error trap, 0.
     static int outsideFuse();
 
     const device *device_;

@@ -94,7 +94,7 @@ void writeClusterTable(PlaceRouteEngine &engine, PLD_BLK &block, std::string &ou
             continue;
         for (int16_t t : oe->groups[1][static_cast<size_t>(m)].values()) {
             if (engine.reporter.rangeCheck(true, t, 0, static_cast<int>(block.oeSlotTerm.size()), ENGINE_ERROR,
-                                           formatText("OErc(%d)", t).c_str()))
+                                           [&] { return formatText("OErc(%d)", t); }))
                 continue;
             const bool assigned = keyed && s->oeEntry >= 0 && block.oeSlotTerm[static_cast<size_t>(t)] == s->oeEntry;
             appendFormat(out, assigned ? "(%2d)" : " %2d ", t);

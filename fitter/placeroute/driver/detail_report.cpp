@@ -77,7 +77,7 @@ void countInputPins(PlaceRouteEngine &engine, int32_t &inputs, int32_t &placed) 
         ++inputs;
         const int16_t pin = pinOfSignal(engine, counted);
         if (engine.reporter.rangeCheck(true, pin, 0, dev->pinCount(), ENGINE_WARNING,
-                                       formatText("InSig[%s:%d]", counted->nameText(), pin).c_str()))
+                                       [&] { return formatText("InSig[%s:%d]", counted->nameText(), pin); }))
             continue;
         placed += dev->pins[static_cast<size_t>(pin)].signal == counted;
     }

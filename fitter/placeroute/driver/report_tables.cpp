@@ -56,24 +56,19 @@ EqSignal *unroutedSignal(const PLD_BLK &block, int line) {
                                                                 : nullptr;
 }
 
-// The engine's range check 0 <= value < high at the error level, with the
-// tag made only for a failure: the tables check every index they list.
-template <class Tag> bool outOfRange(PlaceRouteEngine &engine, int value, int high, Tag tag) {
-    return (value < 0 || value >= high) &&
-           engine.reporter.rangeCheck(true, value, 0, high, ENGINE_ERROR, tag().c_str());
-}
-
 // The device pin of the block's I/O position, range-checked with the two
 // tags (position, device pin); -1 when a check fails.
 int16_t ioPinOf(PlaceRouteEngine &engine, const PLD_BLK &block, int blockIndex, int position, const char *positionTag,
                 const char *pinTag) {
     VOSK_Device &dev = *engine.device;
-    if (outOfRange(engine, position, block.outputCount,
-                   [&] { return formatText(positionTag, position, static_cast<int>(block.outputCount)); }))
+    if (engine.reporter.rangeCheck(true, position, 0, block.outputCount, ENGINE_ERROR, [&] {
+            return formatText(positionTag, position, static_cast<int>(block.outputCount));
+        }))
         return -1;
     int16_t pos = static_cast<int16_t>(position), blk = static_cast<int16_t>(blockIndex), devicePin = -1;
     engine.translatePin(1, pos, blk, devicePin);
-    if (outOfRange(engine, devicePin, dev.pinCount(), [&] { return formatText(pinTag, devicePin, dev.pinCount()); }))
+    if (engine.reporter.rangeCheck(true, devicePin, 0, dev.pinCount(), ENGINE_ERROR,
+                                   [&] { return formatText(pinTag, devicePin, dev.pinCount()); }))
         return -1;
     return devicePin;
 }
@@ -394,8 +389,8 @@ void writeIoNodeTables(PlaceRouteEngine &engine, PLD_BLK &block, std::string &ou
         const Dev_Pin &pin = dev.pins[static_cast<size_t>(devicePin)];
         const EqSignal *s = pin.signal;
         ioRowHead(engine, out, p, s, devicePin);
-        if (outOfRange(engine, pin.outputSwitch, lists,
-                       [&] { return formatText("BMD [%d:%d]", pin.outputSwitch, lists); }))
+        if (engine.reporter.rangeCheck(true, pin.outputSwitch, 0, lists, ENGINE_ERROR,
+                                       [&] { return formatText("BMD [%d:%d]", pin.outputSwitch, lists); }))
             continue;
         const int16_t own = s != nullptr && !EqSignal::isPinOnlyType(s->type) ? macrocellOfSignal(engine, s) : -1;
         for (int16_t cell : dev.outputSwitchLists[static_cast<size_t>(pin.outputSwitch)].values()) {
@@ -453,11 +448,12 @@ void writeNodePinTable(PlaceRouteEngine &engine, PLD_BLK &block, std::string &ou
             out += "\t(internal node)";
             continue;
         }
-        if (outOfRange(engine, slot.outputClass, lists, [&] { return formatText("NdPRPT [%d]", slot.outputClass); }))
+        if (engine.reporter.rangeCheck(true, slot.outputClass, 0, lists, ENGINE_ERROR,
+                                       [&] { return formatText("NdPRPT [%d]", slot.outputClass); }))
             continue;
         // A macrocell that drives no pin yet has nothing to check.
-        if (slot.pin != -1 &&
-            !outOfRange(engine, slot.pin, dev.pinCount(), [&] { return formatText("MXP [%d]", slot.pin); })) {
+        if (slot.pin != -1 && !engine.reporter.rangeCheck(true, slot.pin, 0, dev.pinCount(), ENGINE_ERROR,
+                                                          [&] { return formatText("MXP [%d]", slot.pin); })) {
             int16_t position = -1, other = -1, pin = slot.pin;
             engine.translatePin(2, position, other, pin);
             if (other != blockIndex)
@@ -475,8 +471,8 @@ void writeNodePinTable(PlaceRouteEngine &engine, PLD_BLK &block, std::string &ou
         out += sep;
         for (size_t i = 0; i < positions.size(); ++i) {
             const int16_t devicePin = devicePins[i];
-            outOfRange(engine, devicePin, dev.pinCount(),
-                       [&] { return formatText("MXP [%d:%d]", positions[i], devicePin); });
+            engine.reporter.rangeCheck(true, devicePin, 0, dev.pinCount(), ENGINE_ERROR,
+                                       [&] { return formatText("MXP [%d:%d]", positions[i], devicePin); });
             const bool driven = slot.pin != -1 && devicePin == slot.pin;
             appendFormat(out, driven ? "(%3d)" : " %3d ", devicePin + 1);
         }

@@ -295,7 +295,7 @@ bool ClusterAllocator::secondPass(int i, size_t start) {
         if (x == -1 || x == i)
             continue;
         if ((x < 0 || x >= cells()) &&
-            reporter_.rangeCheck(true, x, 0, cells(), ENGINE_ERROR, formatText("Cl[%d]!Used", h).c_str()))
+            reporter_.rangeCheck(true, x, 0, cells(), ENGINE_ERROR, [&] { return formatText("Cl[%d]!Used", h); }))
             continue;
         ClusterRequest &xr = block_.clusterRequests[static_cast<size_t>(x)];
         if (xr.signal == nullptr) {
@@ -418,8 +418,8 @@ bool ClusterAllocator::reallocateClusters(int macrocell, EqSignal *signal) {
                         reporter_.engineMessage(ENGINE_ERROR, "Cniu");
                         continue;
                     }
-                    if ((o < 0 || o >= cells()) &&
-                        reporter_.rangeCheck(true, o, 0, cells(), ENGINE_ERROR, formatText("Cx[%d]!Used", h).c_str()))
+                    if ((o < 0 || o >= cells()) && reporter_.rangeCheck(true, o, 0, cells(), ENGINE_ERROR,
+                                                                        [&] { return formatText("Cx[%d]!Used", h); }))
                         continue;
                     ClusterRequest &q = block_.clusterRequests[static_cast<size_t>(o)];
                     if (q.signal == nullptr) {

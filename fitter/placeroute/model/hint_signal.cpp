@@ -59,7 +59,8 @@ void PLD_BLK::chooseHintSignal(EqSignal *&hint, Sig_Mux_Type &table, int mode) {
     for (int k = 0; k < entry.u && k < static_cast<int>(entry.values.size()); ++k) {
         const int16_t line = entry.values[static_cast<size_t>(k)];
         if (line < 0 || line >= lineCount) {
-            reporter.rangeCheck(true, line, 0, lineCount, ENGINE_ERROR, formatText("MXRT [%d:%d]", k, line).c_str());
+            reporter.rangeCheck(true, line, 0, lineCount, ENGINE_ERROR,
+                                [&] { return formatText("MXRT [%d:%d]", k, line); });
             continue;
         }
         const int16_t holder = lineToSignal[static_cast<size_t>(line)];

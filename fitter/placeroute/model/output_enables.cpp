@@ -37,7 +37,8 @@ void PLD_BLK::assignOutputEnables(int index) {
     if (ownSignals.empty() || dev == nullptr)
         return;
     const int sets = static_cast<int>(dev->oeData.size());
-    if (reporter.rangeCheck(true, oeIndex, 0, sets, ENGINE_ERROR, formatText("STPT[%d:%d]", oeIndex, sets).c_str()))
+    if (reporter.rangeCheck(true, oeIndex, 0, sets, ENGINE_ERROR,
+                            [&] { return formatText("STPT[%d:%d]", oeIndex, sets); }))
         return;
     if (dev->oeData.empty()) {
         reporter.engineMessage(ENGINE_ERROR, "CNDT");

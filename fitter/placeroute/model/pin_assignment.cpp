@@ -317,7 +317,7 @@ EqSignal *VOSK_Device::findLooseInput(int b) {
         int16_t position = static_cast<int16_t>(i), blk = static_cast<int16_t>(b), devicePin = -1;
         engine_->translatePin(1, position, blk, devicePin);
         if (reporter.rangeCheck(true, devicePin, 0, pinCount(), ENGINE_ERROR,
-                                formatText("InpIO [%d:%d]", devicePin, pinCount()).c_str()))
+                                [&] { return formatText("InpIO [%d:%d]", devicePin, pinCount()); }))
             continue;
         EqSignal *s = pins[static_cast<size_t>(devicePin)].signal;
         if (s != nullptr && s->type == INPUT_SIG && s->block < 0)

@@ -223,7 +223,7 @@ void VOSK_Device::distributeSignals(int pairingFlag) {
             if (s->block < 0 || s->block >= blockCount()) {
                 if (pairingFlag == 1)
                     reporter.rangeCheck(true, s->block, 0, blockCount(), ENGINE_ERROR,
-                                        formatText("Blk# [%d] Sig [%s]", s->block, s->nameText()).c_str());
+                                        [&] { return formatText("Blk# [%d] Sig [%s]", s->block, s->nameText()); });
                 continue;
             }
             if (!(s->type == INTR_SIG && s->partner != nullptr))
@@ -345,12 +345,12 @@ int16_t VOSK_Device::pinInBlock(int block, int devicePin) {
     EngineReporter &reporter = engine_->reporter;
     if (block >= blockCount()) {
         reporter.rangeCheck(true, block, 0, blockCount(), ENGINE_ERROR,
-                            formatText("Invalid block restriction [%d]", block).c_str());
+                            [&] { return formatText("Invalid block restriction [%d]", block); });
         return 0;
     }
     if (devicePin < 0 || devicePin >= pinCount()) {
         reporter.rangeCheck(true, devicePin, 0, pinCount(), ENGINE_ERROR,
-                            formatText("Invalid pin number [%d]", devicePin + 1).c_str());
+                            [&] { return formatText("Invalid pin number [%d]", devicePin + 1); });
         return 0;
     }
     if (pins[static_cast<size_t>(devicePin)].type != 3)

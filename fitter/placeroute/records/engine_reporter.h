@@ -5,6 +5,7 @@
 // always goes on with the value its check defines.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -46,6 +47,15 @@ public:
         if (low <= value && value < high)
             return false;
         return rangeFailed(report, value, low, high, level, tag);
+    }
+    // The same with a tag that is formatted (makeTag() gives a std::string)
+    // only when the check fails.
+    template <class MakeTag>
+    requires std::invocable<MakeTag &>
+    bool rangeCheck(bool report, int value, int low, int high, int level, MakeTag makeTag) {
+        if (low <= value && value < high)
+            return false;
+        return rangeFailed(report, value, low, high, level, makeTag().c_str());
     }
 
     // A null pointer is the error "Out of memory"; true for a valid pointer.
